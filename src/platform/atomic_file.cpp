@@ -1,0 +1,107 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace zev {
+
+namespace {
+
+std::optional<std::size_t> g_faultAt;
+
+void setError(std::string* error, const std::string& what) {
+    if (error) *error = what;
+}
+
+std::string tempNameFor(const std::filesystem::path& path) {
+    static std::atomic<unsigned> counter{0};
+    std::ostringstream s;
+    s << '.' << path.filename().string() << ".tmp" << ::getpid() << '_' << counter++;
+    return s.str();
+}
+
+}  // namespace
+
+void setWriteFaultForTesting(std::optional<std::size_t> failAtByte) { g_faultAt = failAtByte; }
+
+bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
+                     std::string* error) {
+    std::filesystem::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    const std::filesystem::path temp = dir / tempNameFor(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        setError(error, std::string("cannot create ") + temp.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    // Keep the permissions of a file being replaced.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+
+    auto fail = [&](const std::string& what) {
+        int e = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        setError(error, what + ": " + std::strerror(e));
+        return false;
+    };
+
+    std::size_t limit = bytes.size();
+    bool injected = false;
+    if (g_faultAt && *g_faultAt < bytes.size() + 1) {
+        limit = *g_faultAt;
+        injected = true;
+    }
+    std::size_t done = 0;
+    while (done < limit) {
+        ssize_t n = ::write(fd, bytes.data() + done, limit - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("cannot write " + path.string());
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (injected) {
+        errno = ENOSPC;
+        return fail("cannot write " + path.string());
+    }
+    if (::fsync(fd) != 0) return fail("cannot flush " + path.string());
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(temp.c_str());
+        setError(error, "cannot close " + path.string() + ": " + std::strerror(e));
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(temp.c_str());
+        setError(error, "cannot replace " + path.string() + ": " + std::strerror(e));
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return s.str();
+}
+
+}  // namespace zev

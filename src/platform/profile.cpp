@@ -1,0 +1,202 @@
+#include "platform/profile.h"
+
+#include "platform/atomic_file.h"
+#include "platform/codepage.h"
+#include "platform/numbers.h"
+
+namespace zev {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string stripLineBreaks(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != '\r' && c != '\n') out.push_back(c);
+    return out;
+}
+
+std::string unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return std::string(v.substr(1, v.size() - 2));
+    return std::string(v);
+}
+
+}  // namespace
+
+Profile Profile::parse(std::string_view bytes) {
+    Profile p;
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        size_t nl = rest.find('\n');
+        std::string_view raw = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        Line line;
+        line.text = cp1251ToUtf8(raw);
+        std::string_view t = trim(line.text);
+        if (!t.empty() && t.front() == '[') {
+            size_t close = t.find(']');
+            line.kind = Line::Section;
+            line.section = std::string(trim(t.substr(1, close == std::string_view::npos
+                                                            ? std::string_view::npos
+                                                            : close - 1)));
+        } else if (!t.empty() && t.front() != ';') {
+            size_t eq = t.find('=');
+            if (eq != std::string_view::npos) {
+                line.kind = Line::Key;
+                line.key = std::string(trim(t.substr(0, eq)));
+                line.value = std::string(trim(t.substr(eq + 1)));
+            }
+        }
+        p.lines_.push_back(std::move(line));
+    }
+    return p;
+}
+
+Profile Profile::load(const std::filesystem::path& path) {
+    auto bytes = readFileBytes(path);
+    if (!bytes) return Profile{};
+    return parse(*bytes);
+}
+
+int Profile::findKey(std::string_view section, std::string_view key) const {
+    std::string_view s = trim(section), k = trim(key);
+    bool in = false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (l.kind == Line::Section) {
+            in = equalsNoCase(l.section, s);
+        } else if (in && l.kind == Line::Key && equalsNoCase(l.key, k)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool Profile::has(std::string_view section, std::string_view key) const {
+    return findKey(section, key) >= 0;
+}
+
+std::string Profile::getString(std::string_view section, std::string_view key,
+                               std::string_view defaultValue) const {
+    int i = findKey(section, key);
+    if (i < 0) return std::string(defaultValue);
+    return unquote(lines_[static_cast<size_t>(i)].value);
+}
+
+int32_t Profile::getInt(std::string_view section, std::string_view key,
+                        int32_t defaultValue) const {
+    int i = findKey(section, key);
+    if (i < 0) return defaultValue;
+    return textToInt(unquote(lines_[static_cast<size_t>(i)].value));
+}
+
+std::vector<std::string> Profile::keys(std::string_view section) const {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const Line& l : lines_) {
+        if (l.kind == Line::Section)
+            in = equalsNoCase(l.section, trim(section));
+        else if (in && l.kind == Line::Key)
+            out.push_back(l.key);
+    }
+    return out;
+}
+
+void Profile::setString(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string k = stripLineBreaks(key);
+    const std::string v = stripLineBreaks(value);
+    Line line;
+    line.kind = Line::Key;
+    line.text = k + "=" + v;
+    line.key = std::string(trim(k));
+    line.value = std::string(trim(v));
+
+    int existing = findKey(section, k);
+    if (existing >= 0) {
+        lines_[static_cast<size_t>(existing)] = std::move(line);
+        return;
+    }
+    // Insert after the last key line of the section, so blank lines and comments that follow
+    // the section stay where they were.
+    std::string_view s = trim(section);
+    int sectionAt = -1, lastKey = -1;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (l.kind == Line::Section) {
+            if (sectionAt >= 0) break;
+            if (equalsNoCase(l.section, s)) sectionAt = lastKey = static_cast<int>(i);
+        } else if (sectionAt >= 0 && l.kind == Line::Key) {
+            lastKey = static_cast<int>(i);
+        }
+    }
+    if (sectionAt < 0) {
+        Line header;
+        header.kind = Line::Section;
+        header.section = stripLineBreaks(s);
+        header.text = "[" + header.section + "]";
+        lines_.push_back(std::move(header));
+        lines_.push_back(std::move(line));
+        return;
+    }
+    lines_.insert(lines_.begin() + lastKey + 1, std::move(line));
+}
+
+void Profile::removeKey(std::string_view section, std::string_view key) {
+    int i = findKey(section, key);
+    if (i >= 0) lines_.erase(lines_.begin() + i);
+}
+
+std::string Profile::serialize() const {
+    std::string out;
+    for (const Line& l : lines_) {
+        out += utf8ToCp1251(l.text);
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool Profile::save(const std::filesystem::path& path, std::string* error) const {
+    return writeFileAtomic(path, serialize(), error);
+}
+
+std::string getPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue,
+                                    const std::filesystem::path& path) {
+    return Profile::load(path).getString(section, key, defaultValue);
+}
+
+int32_t getPrivateProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                             const std::filesystem::path& path) {
+    return Profile::load(path).getInt(section, key, defaultValue);
+}
+
+bool writePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::filesystem::path& path) {
+    Profile p = Profile::load(path);
+    p.setString(section, key, value);
+    std::error_code ec;
+    if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
+    return p.save(path);
+}
+
+}  // namespace zev
