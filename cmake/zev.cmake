@@ -31,9 +31,10 @@ function(zev_ui_module sub)
         ${ARG_DEPENDS})
 endfunction()
 
-# zev_add_gtest(<name> SOURCES ... [LIBS ...]) : a GoogleTest program registered with CTest.
+# zev_add_gtest(<name> SOURCES ... [LIBS ...] [ENV VAR=value ...]) : a GoogleTest program
+# registered with CTest, one CTest test per GoogleTest case.
 function(zev_add_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
     if(ZEV_FUZZ)
         return()
     endif()
@@ -43,8 +44,10 @@ function(zev_add_gtest name)
     target_compile_definitions(${name} PRIVATE
         ZEV_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
         ZEV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8")
+    set(_env "LC_ALL=C.UTF-8" ${ARG_ENV})
+    string(REPLACE ";" "\\;" _env "${_env}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${_env}")
 endfunction()
 
 # zev_add_qtest(<name> SOURCES ... [LIBS ...]) : a Qt Test program, run offscreen.

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/atomic_file.h"
+
+namespace zev {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshDir(const char* name) {
+    fs::path d = fs::temp_directory_path() / (std::string("zev_atomic_") + name + "_" +
+                                              std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+TEST(AtomicFile, AnInjectedFailureAtAnyByteKeepsTheOldFile) {
+    fs::path dir = freshDir("fault");
+    fs::path p = dir / "file.txt";
+    const std::string oldText = "old contents\r\n";
+    const std::string newText(100, 'n');
+    for (size_t k : {size_t{0}, size_t{1}, size_t{50}, size_t{99}, size_t{100}}) {
+        ASSERT_TRUE(writeFileAtomic(p, oldText));
+        setWriteFaultForTesting(k);
+        std::string err;
+        EXPECT_FALSE(writeFileAtomic(p, newText, &err)) << k;
+        EXPECT_FALSE(err.empty());
+        setWriteFaultForTesting(std::nullopt);
+        EXPECT_EQ(readFileBytes(p).value(), oldText) << k;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << k;
+    }
+    ASSERT_TRUE(writeFileAtomic(p, newText));
+    EXPECT_EQ(readFileBytes(p).value(), newText);
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, AProcessKilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
+    fs::path dir = freshDir("kill");
+    fs::path p = dir / "ZEV.INI";
+    const std::string oldText = "[main]\r\nKRepMin=250\r\n";
+    ASSERT_TRUE(writeFileAtomic(p, oldText));
+    const std::string big(64 << 20, 'x');
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) writeFileAtomic(p, big);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    auto now = readFileBytes(p);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_TRUE(*now == oldText || *now == big) << "half-written file of " << now->size();
+    fs::remove_all(dir);
+}
+
+TEST(AtomicFile, AnUnwritableFolderIsReportedAsFailure) {
+    std::string err;
+    EXPECT_FALSE(writeFileAtomic("/nonexistent-dir/zev/file", "x", &err));
+    EXPECT_NE(err.find("cannot create"), std::string::npos);
+    EXPECT_FALSE(readFileBytes("/nonexistent-dir/zev/file").has_value());
+}
+
+}  // namespace
+}  // namespace zev

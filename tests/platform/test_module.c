@@ -1,0 +1,1 @@
+int zev_test_answer(void) { return 42; }
