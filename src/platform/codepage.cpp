@@ -137,28 +137,21 @@ std::string utf8ToCp1251(std::string_view utf8) { return fromUtf8(utf8, reverse1
 std::string cp866ToUtf8(std::string_view bytes) { return toUtf8(bytes, kCp866); }
 std::string utf8ToCp866(std::string_view utf8) { return fromUtf8(utf8, reverse866()); }
 
-std::string cp866ToCp1251(std::string_view bytes) {
+namespace {
+std::string recode(std::string_view bytes, const char16_t* fromUpper, const Reverse& to) {
     std::string out(bytes);
     for (auto& ch : out) {
         unsigned char b = static_cast<unsigned char>(ch);
         if (b >= 0x80) {
-            unsigned char m = reverse1251().map[kCp866[b - 0x80]];
+            unsigned char m = to.map[fromUpper[b - 0x80]];
             ch = static_cast<char>(m ? m : '?');
         }
     }
     return out;
 }
+}  // namespace
 
-std::string cp1251ToCp866(std::string_view bytes) {
-    std::string out(bytes);
-    for (auto& ch : out) {
-        unsigned char b = static_cast<unsigned char>(ch);
-        if (b >= 0x80) {
-            unsigned char m = reverse866().map[kCp1251[b - 0x80]];
-            ch = static_cast<char>(m ? m : '?');
-        }
-    }
-    return out;
-}
+std::string cp866ToCp1251(std::string_view bytes) { return recode(bytes, kCp866, reverse1251()); }
+std::string cp1251ToCp866(std::string_view bytes) { return recode(bytes, kCp1251, reverse866()); }
 
 }  // namespace zev

@@ -21,3 +21,18 @@ inline bool isBlankByte(unsigned char c) {
 }
 
 }  // namespace zev
+
+namespace zev {
+// ASCII letters compared without regard to case, other bytes exactly: the rule for the system's
+// fixed file names, settings sections and keys.
+inline bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+}  // namespace zev

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/codepage.h"
+
 #include <cstdlib>
 #include <system_error>
 
@@ -11,16 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Walks `rel` component by component below `base`, taking at each level the entry that matches
 // without regard to case; components that do not exist are kept as given.
