@@ -1,0 +1,69 @@
+#include "peaks/pic_par.h"
+
+#include <cmath>
+
+#include "platform/numbers.h"
+#include "platform/profile.h"
+
+namespace zev {
+
+namespace {
+const double kSqrt8Ln2 = std::sqrt(8.0 * std::log(2.0));
+
+// Typed texts reach the record unchecked; a value beyond the float range saturates instead of
+// being an undefined conversion.
+float saturatingFloat(double v) {
+    if (v > 3.4028234663852886e38) return 3.4028234663852886e38f;
+    if (v < -3.4028234663852886e38) return -3.4028234663852886e38f;
+    return static_cast<float>(v);
+}
+}  // namespace
+
+int32_t ResolutionModel::referenceWidth() const {
+    return truncToInt32(resolution / 100.0 * referenceChannel() + 0.5);
+}
+
+double ResolutionModel::fwhm(double x) const {
+    const double r = referenceChannel();
+    const int32_t w = referenceWidth();
+    if (!(r > 0.0) || w <= 0) return 0.0;
+    // Negative channels fall under the math-error rule (domain error gives 0).
+    return msqrt(x / r) * w;
+}
+
+int32_t ResolutionModel::modelWidth(double x) const {
+    return truncToInt32(fwhm(x));
+}
+
+double ResolutionModel::halfWindow(double x) const {
+    return modelWidth(x) * 1.8 / kSqrt8Ln2;
+}
+
+void loadSearchParameters(const Profile& mainSettings, PicPar& params) {
+    const double res = textToNumber(mainSettings.getString("qelpic", "eraz", "8.0"));
+    if (res > 0.1 && res < 20.0) params.resolution = static_cast<float>(res);
+    const double energy = textToNumber(mainSettings.getString("qelpic", "e_eraz", "0.662"));
+    if (energy > 0.1 && energy < 4.0) params.referenceEnergy = static_cast<float>(energy);
+}
+
+int32_t loadKRepMin(const Profile& mainSettings) {
+    return mainSettings.getInt("main", "KRepMin", kDefaultKRepMin);
+}
+
+std::string formatSearchParameter(float value) {
+    return cformat("%7.4f", value);
+}
+
+bool applySearchParameters(std::string_view energyText, std::string_view resolutionText,
+                           PicPar& params, const std::filesystem::path& mainSettingsPath) {
+    params.referenceEnergy = saturatingFloat(textToNumber(energyText));
+    params.resolution = saturatingFloat(textToNumber(resolutionText));
+    // Both keys are always attempted, so one failed write does not lose the other value.
+    const bool energyWritten =
+        writePrivateProfileString("qelpic", "e_eraz", energyText, mainSettingsPath);
+    const bool resolutionWritten =
+        writePrivateProfileString("qelpic", "eraz", resolutionText, mainSettingsPath);
+    return energyWritten && resolutionWritten;
+}
+
+}  // namespace zev

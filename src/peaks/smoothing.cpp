@@ -1,0 +1,103 @@
+#include "peaks/smoothing.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "platform/numbers.h"
+#include "platform/profile.h"
+
+namespace zev {
+
+SmoothingWeights::SmoothingWeights(int halfWidth, std::size_t channels, ResolutionModel model)
+    : model_(model) {
+    ensure(halfWidth, channels);
+}
+
+void SmoothingWeights::ensure(int halfWidth, std::size_t channels) {
+    if (halfWidth < 0) halfWidth = 0;
+    if (halfWidth != halfWidth_) {
+        std::vector<float>().swap(weights_);
+        rows_ = 0;
+        halfWidth_ = halfWidth;
+    }
+    if (channels <= rows_) return;
+    const std::size_t from = rows_;
+    weights_.resize(channels * (2 * static_cast<std::size_t>(halfWidth_) + 1));
+    rows_ = channels;
+    computeRows(from, channels);
+}
+
+void SmoothingWeights::computeRows(std::size_t from, std::size_t to) {
+    const double sqrt8Ln2 = std::sqrt(8.0 * std::log(2.0));
+    const double sqrt2Pi = std::sqrt(2.0 * std::numbers::pi);
+    const std::size_t len = 2 * static_cast<std::size_t>(halfWidth_) + 1;
+    for (std::size_t i = from; i < to; ++i) {
+        const double sigma = model_.fwhm(static_cast<double>(i)) / sqrt8Ln2;
+        float* out = &weights_[i * len];
+        for (int j = -halfWidth_; j <= halfWidth_; ++j) {
+            double w;
+            if (sigma > 0.0) {
+                w = std::exp(-static_cast<double>(j) * j / (2.0 * sigma * sigma)) /
+                    (sigma * sqrt2Pi);
+            } else {
+                // A zero width (channel 0, never used) keeps the channel as it is.
+                w = j == 0 ? 1.0 : 0.0;
+            }
+            out[j + halfWidth_] = static_cast<float>(w);
+        }
+    }
+}
+
+std::span<const float> SmoothingWeights::row(std::size_t i) const {
+    const std::size_t len = 2 * static_cast<std::size_t>(halfWidth_) + 1;
+    return {weights_.data() + i * len, len};
+}
+
+void smoothInPlace(std::span<float> y, int halfWidth, SmoothingWeights& weights) {
+    weights.ensure(halfWidth, y.size());
+    const int h = weights.halfWidth();
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(y.size());
+    for (std::ptrdiff_t i = h; i + h < n; ++i) {
+        const std::span<const float> w = weights.row(static_cast<std::size_t>(i));
+        float s = 0.0f;
+        float t = 0.0f;
+        for (int j = -h; j <= h; ++j) {
+            s += w[j + h] * y[i + j];
+            t += w[j + h];
+        }
+        float v = s / t;
+        if (v < 0.0001f) v = 0.0001f;
+        y[i] = v;
+    }
+}
+
+void smoothCounts(std::span<int32_t> counts, SmoothingWeights& weights) {
+    std::vector<float> y(counts.begin(), counts.end());
+    smoothInPlace(y, kSmoothingHalfWidth, weights);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i] = truncToInt32(y[i]);
+}
+
+FilterSettings FilterSettings::load(const Profile& mainSettings) {
+    FilterSettings s;
+    s.detectorType = mainSettings.getInt(kSection, "NFiltr", 0);
+    s.smoothAfterAccumulation = mainSettings.getInt(kSection, "Fnak", 1);
+    return s;
+}
+
+bool FilterSettings::save(const std::filesystem::path& mainSettingsPath) const {
+    const bool a = writePrivateProfileString(kSection, "NFiltr", std::to_string(detectorType),
+                                             mainSettingsPath);
+    const bool b = writePrivateProfileString(
+        kSection, "Fnak", std::to_string(smoothAfterAccumulation), mainSettingsPath);
+    return a && b;
+}
+
+FilterSettings FilterSettings::startUp(const std::filesystem::path& mainSettingsPath) {
+    FilterSettings s = load(Profile::load(mainSettingsPath));
+    s.save(mainSettingsPath);
+    return s;
+}
+
+}  // namespace zev
