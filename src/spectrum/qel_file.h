@@ -1,0 +1,37 @@
+#pragma once
+// The .QEL spectrum file. Plain text, CR LF line ends, one value per line, numbers in the C
+// locale ("%g" six digits for reals), with a raw 1024-byte description block after the stamp:
+//
+//   N, 1024, N counts (measuredCounts), live time, sum, sqrt(sum), auxA, auxB, upperEnergy,
+//   energyMin, energyMax, stamp text, the 1024-byte block (CR written as a blank), a line
+//   break, scale mode, point count, point channels, reserveValue, upperChannel, the points
+//   (channel, energy, reserve), K, and K vectors (n, then n values).
+//
+// Files of the old layout end with the block; their block and stamp are CP866 and the block is
+// in rows of 50 bytes. The reader bounds everything it takes from the file: N in 4..16383, at
+// most 20 points, 1..7 vectors of 1..50 values, stamp words clipped to their columns; a
+// truncated or garbled file gives load status 1, never a partial success.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "spectrum/frame_qel.h"
+
+namespace zev {
+
+// The file bytes of `record` (sets points.storedCount = points.count). Empty when invalid.
+std::string writeQel(Frame_qel& record);
+
+// Reads a file image into `record`; see Frame_qel::read. Returns the load status.
+LoadStatus readQel(Frame_qel& record, std::string_view fileBytes);
+
+// Writes `record` to `path` atomically. False (old file untouched) on any error.
+bool saveQelFile(Frame_qel& record, const std::filesystem::path& path,
+                 std::string* error = nullptr);
+
+// Reads `path` into `record`. False with status 1 when the file cannot be read at all
+// (`opened` false) or is not a valid spectrum (`opened` true, see loadStatus()).
+bool loadQelFile(Frame_qel& record, const std::filesystem::path& path, bool* opened = nullptr);
+
+}  // namespace zev
