@@ -1,0 +1,39 @@
+#include "activity/activity_env.h"
+
+#include "platform/numbers.h"
+#include "spectrum/frame_qel.h"
+
+namespace zev {
+
+SampleParameters sampleParameters(const Frame_qel* s) {
+    SampleParameters p;
+    if (s && s->paramVectorCount() > 1 && s->paramVectors[0].count > 1) {
+        p.massGrams = s->paramVectors[0].values[0];
+        p.volume = s->paramVectors[0].values[1];
+    }
+    return p;
+}
+
+void storeSampleParameters(Frame_qel* s, double massGrams, double volume) {
+    if (!s || s->paramVectorCount() <= 1) return;
+    ParamVector& v0 = s->paramVectors[0];
+    if (v0.count < 2) v0.count = 2;
+    v0.values[0] = massGrams;
+    v0.values[1] = volume;
+}
+
+void storeSampleMass(Frame_qel* s, double massGrams) {
+    if (!s || s->paramVectorCount() <= 1) return;
+    ParamVector& v0 = s->paramVectors[0];
+    if (v0.count < 2) {
+        v0.values[1] = 1000.0;
+        v0.count = 2;
+    }
+    v0.values[0] = massGrams;
+}
+
+double fieldValue(const std::string& text) {
+    return textToNumber(text);
+}
+
+}  // namespace zev

@@ -1,0 +1,38 @@
+#include "activity/akprob_settings.h"
+
+#include "platform/numbers.h"
+#include "platform/profile.h"
+
+namespace zev {
+
+namespace {
+constexpr std::array<double, 10> kRealSumDefaults = {0.00038, 1.01594, 6.7556e-06, 4.76795e-10, 0,
+                                                     0,       0,       0,          0,           0};
+}
+
+int readKil(const std::filesystem::path& akprobIni) {
+    return getPrivateProfileInt("KilTime", "Kil", 0, akprobIni);
+}
+
+std::array<double, 10> readRealSum(const std::filesystem::path& akprobIni) {
+    const Profile p = Profile::load(akprobIni);
+    std::array<double, 10> k{};
+    for (int i = 0; i < 10; ++i) {
+        const std::string key = cformat("K%d", i);
+        k[i] = p.has("RealSum", key) ? textToNumber(p.getString("RealSum", key, ""))
+                                     : kRealSumDefaults[i];
+    }
+    return k;
+}
+
+DeadTimeSetting calibrationDeadTime(const std::filesystem::path& akprobIni) {
+    return {readKil(akprobIni) != 0, DeadTimeCoefficients{}};
+}
+
+DeadTimeSetting activityDeadTime(const std::filesystem::path& akprobIni) {
+    const Profile p = Profile::load(akprobIni);
+    const auto k = readRealSum(akprobIni);
+    return {p.getInt("KilTime", "Kil", 0) != 0, DeadTimeCoefficients{k[0], k[1], k[2]}};
+}
+
+}  // namespace zev
