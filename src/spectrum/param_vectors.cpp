@@ -1,0 +1,105 @@
+#include "spectrum/param_vectors.h"
+
+#include <cmath>
+
+#include "platform/atomic_file.h"
+#include "platform/codepage.h"
+#include "platform/interaction.h"
+#include "platform/numbers.h"
+
+namespace zev {
+
+namespace {
+
+constexpr const char* kCaption = "ZEV";
+
+class Tokens {
+  public:
+    explicit Tokens(std::string_view text) : s_(text) {}
+    bool next(std::string_view& out) {
+        while (pos_ < s_.size() && isBlankByte(static_cast<unsigned char>(s_[pos_])))
+            ++pos_;
+        if (pos_ >= s_.size()) return false;
+        const std::size_t start = pos_;
+        while (pos_ < s_.size() && !isBlankByte(static_cast<unsigned char>(s_[pos_])))
+            ++pos_;
+        out = s_.substr(start, pos_ - start);
+        return true;
+    }
+
+  private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+// Counts are truncated to integers; a count too large for the range reads as out of range.
+bool readCount(Tokens& t, int& out) {
+    std::string_view tok;
+    if (!t.next(tok)) return false;
+    const double v = textToNumber(tok);
+    out = std::fabs(v) < 1e6 ? static_cast<int>(v) : -1;
+    return true;
+}
+
+}  // namespace
+
+bool ParamVector::operator==(const ParamVector& o) const {
+    if (count != o.count) return false;
+    for (int i = 0; i < count && i < kMaxValues; ++i)
+        if (values[static_cast<std::size_t>(i)] != o.values[static_cast<std::size_t>(i)])
+            return false;
+    return true;
+}
+
+std::optional<ParamVectors> parseParamVectors(std::string_view text) {
+    Tokens t(text);
+    int k = 0;
+    if (!readCount(t, k) || k < 1 || k > kMaxParamVectors) return std::nullopt;
+    ParamVectors out(static_cast<std::size_t>(k));
+    for (ParamVector& v : out) {
+        int n = 0;
+        if (!readCount(t, n) || n < 1 || n > ParamVector::kMaxValues) return std::nullopt;
+        v.count = static_cast<int16_t>(n);
+        for (int i = 0; i < n; ++i) {
+            std::string_view tok;
+            if (!t.next(tok)) return std::nullopt;
+            v.values[static_cast<std::size_t>(i)] = textToNumber(tok);
+        }
+    }
+    return out;
+}
+
+ParamLoad loadParamVectorsFromFile(const std::filesystem::path& path, ParamVectors& vectors,
+                                   Interaction* ui) {
+    if (path.empty()) return ParamLoad::CannotOpen;
+    const std::string shown = path.string();
+    const auto bytes = readFileBytes(path);
+    if (!bytes) {
+        if (ui)
+            ui->messageOnce("akprob.open:" + shown,
+                            "Невозможно загрузить файл градуировки " + shown, kCaption, Buttons::Ok,
+                            Icon::Exclamation);
+        return ParamLoad::CannotOpen;
+    }
+    auto parsed = parseParamVectors(*bytes);
+    if (!parsed) {
+        if (ui)
+            ui->messageOnce("akprob.format:" + shown, " Неверный формат файла градуировки " + shown,
+                            kCaption, Buttons::Ok, Icon::Exclamation);
+        return ParamLoad::BadFormat;
+    }
+    vectors = std::move(*parsed);
+    return ParamLoad::Ok;
+}
+
+std::string formatParamVectors(const ParamVectors& vectors) {
+    std::string out = std::to_string(vectors.size()) + "\r\n";
+    for (const ParamVector& v : vectors) {
+        out += std::to_string(v.count) + "\r\n";
+        for (int i = 0; i < v.count && i < ParamVector::kMaxValues; ++i)
+            out += formatG(v.values[static_cast<std::size_t>(i)]) + "\r\n";
+    }
+    return out;
+}
+
+}  // namespace zev

@@ -1,0 +1,424 @@
+#include "spectrum/qel_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/atomic_file.h"
+#include "platform/codepage.h"
+#include "platform/numbers.h"
+
+namespace zev {
+
+namespace {
+
+constexpr int kMark = 1024;
+constexpr std::size_t kBlock = Frame_qel::kDescriptionSize;
+
+// Stamp words go to fixed columns of fixed widths; a longer word is clipped to its column.
+constexpr std::size_t kStampColumns[5] = {0, 12, 15, 24, 31};
+constexpr std::size_t kStampWidths[5] = {11, 2, 8, 6, 8};
+
+class Writer {
+  public:
+    explicit Writer(std::size_t reserve) { out.reserve(reserve); }
+    void line(long long v) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, r.ptr);
+        out += "\r\n";
+    }
+    void line(float v) { lineText(formatG(static_cast<double>(v))); }
+    void line(double v) { lineText(formatG(v)); }
+    void lineText(std::string_view s) {
+        out += s;
+        out += "\r\n";
+    }
+    std::string out;
+};
+
+// Formatted input over the file with its CR LF pairs folded to LF, with the semantics of the
+// stream extraction the format was designed for: leading white space skipped, the longest
+// number prefix taken, and any failure sticky.
+class Reader {
+  public:
+    explicit Reader(std::string_view folded) : s_(folded) {}
+
+    bool failed() const { return failed_; }
+    bool atEnd() {
+        skipBlanks();
+        return pos_ >= s_.size();
+    }
+
+    template <class T>
+    T integer() {
+        long long v = 0;
+        if (!readInteger(v)) return fail<T>();
+        if constexpr (std::is_unsigned_v<T>) {
+            // Unsigned extraction takes a minus sign and wraps, as strtoul does.
+            if (v < -static_cast<long long>(std::numeric_limits<T>::max()) ||
+                v > static_cast<long long>(std::numeric_limits<T>::max()))
+                return fail<T>();
+            return static_cast<T>(v);
+        } else {
+            if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+                return fail<T>();
+            return static_cast<T>(v);
+        }
+    }
+
+    template <class T>
+    T real() {
+        if (failed_) return T{};
+        skipBlanks();
+        const std::size_t start = pos_;
+        std::size_t i = pos_;
+        if (i < s_.size() && (s_[i] == '+' || s_[i] == '-')) ++i;
+        std::size_t digits = 0;
+        while (i < s_.size() && isDigit(s_[i]))
+            ++i, ++digits;
+        if (i < s_.size() && s_[i] == '.') {
+            ++i;
+            while (i < s_.size() && isDigit(s_[i]))
+                ++i, ++digits;
+        }
+        if (digits == 0) return fail<T>();
+        if (i < s_.size() && (s_[i] == 'e' || s_[i] == 'E')) {
+            std::size_t j = i + 1;
+            if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
+            std::size_t expDigits = 0;
+            while (j < s_.size() && isDigit(s_[j]))
+                ++j, ++expDigits;
+            if (expDigits > 0) i = j;
+        }
+        pos_ = i;
+        std::size_t from = start;
+        if (s_[from] == '+') ++from;
+        T v{};
+        const auto r = std::from_chars(s_.data() + from, s_.data() + i, v);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Overflow fails as the stream does; an underflow reads as zero.
+            double d = 0.0;
+            std::from_chars(s_.data() + from, s_.data() + i, d);
+            if (std::fabs(d) >= 1.0 || !std::isfinite(d)) return fail<T>();
+            return s_[from] == '-' ? -T{} : T{};
+        }
+        if (r.ec != std::errc()) return fail<T>();
+        return v;
+    }
+
+    // Consumes the rest of the current line with its LF; false at the end of the data.
+    bool skipLine() {
+        if (failed_) return false;
+        const std::size_t lf = s_.find('\n', pos_);
+        if (lf == std::string_view::npos) return fail<bool>();
+        pos_ = lf + 1;
+        return true;
+    }
+    // The current line up to (not including) its LF, which is consumed.
+    std::string_view takeLine() {
+        if (failed_) return {};
+        const std::size_t lf = s_.find('\n', pos_);
+        if (lf == std::string_view::npos) return fail<std::string_view>();
+        const std::string_view line = s_.substr(pos_, lf - pos_);
+        pos_ = lf + 1;
+        return line;
+    }
+    // Up to n raw bytes.
+    std::string_view take(std::size_t n) {
+        if (failed_) return {};
+        const std::string_view b = s_.substr(pos_, n);
+        pos_ += b.size();
+        return b;
+    }
+
+  private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    void skipBlanks() {
+        while (pos_ < s_.size() && isBlankByte(static_cast<unsigned char>(s_[pos_])))
+            ++pos_;
+    }
+    bool readInteger(long long& v) {
+        if (failed_) return false;
+        skipBlanks();
+        std::size_t i = pos_;
+        bool neg = false;
+        if (i < s_.size() && (s_[i] == '+' || s_[i] == '-')) neg = s_[i++] == '-';
+        const std::size_t digitsStart = i;
+        long long acc = 0;
+        bool overflow = false;
+        while (i < s_.size() && isDigit(s_[i])) {
+            if (acc > (std::numeric_limits<long long>::max() - 9) / 10)
+                overflow = true;
+            else
+                acc = acc * 10 + (s_[i] - '0');
+            ++i;
+        }
+        if (i == digitsStart) return false;
+        pos_ = i;
+        if (overflow) return false;
+        v = neg ? -acc : acc;
+        return true;
+    }
+    template <class T>
+    T fail() {
+        failed_ = true;
+        return T{};
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+std::string foldCrLf(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        out += bytes[i];
+    }
+    return out;
+}
+
+void placeStamp(Mtime& stamp, std::string_view line) {
+    std::array<char, Mtime::kTextSize> text;
+    text.fill(' ');
+    std::size_t pos = 0;
+    for (int w = 0; w < 5; ++w) {
+        while (pos < line.size() && isBlankByte(static_cast<unsigned char>(line[pos])))
+            ++pos;
+        if (pos >= line.size()) break;
+        const std::size_t start = pos;
+        while (pos < line.size() && !isBlankByte(static_cast<unsigned char>(line[pos])))
+            ++pos;
+        const std::size_t len = std::min(pos - start, kStampWidths[w]);
+        std::memcpy(text.data() + kStampColumns[w], line.data() + start, len);
+    }
+    for (char& ch : text)
+        if (ch == '\0') ch = ' ';
+    text[39] = '\0';
+    stamp.text = text;
+}
+
+void failRead(Frame_qel& r, LoadStatus status) {
+    r.invalid |= 1;
+    r.status = static_cast<int16_t>(status);
+}
+
+}  // namespace
+
+std::string writeQel(Frame_qel& r) {
+    if (r.invalid) return {};
+    const int n = r.channelCount;
+    Writer w(static_cast<std::size_t>(n) * 8 + kBlock + 2048);
+    w.line(static_cast<long long>(n));
+    w.line(static_cast<long long>(kMark));
+    // The sum is kept in 64 bits; the file holds its low 32 bits as a signed number, as the
+    // 32-bit counter of the format always did.
+    int64_t sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const int32_t v = r.measuredCounts[static_cast<std::size_t>(i)];
+        sum += v;
+        w.line(static_cast<long long>(v));
+    }
+    const auto sum32 = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
+    w.line(static_cast<long long>(r.liveTime));
+    w.line(static_cast<long long>(sum32));
+    w.line(static_cast<float>(msqrt(sum32)));
+    w.line(r.auxA);
+    w.line(r.auxB);
+    w.line(r.upperEnergy);
+    w.line(r.energyMin);
+    w.line(r.energyMax);
+    w.lineText(r.stamp.textBytes());
+    // The block goes out raw through the text-mode conversion: CR as a blank, LF as CR LF.
+    for (char ch : r.description) {
+        if (ch == '\r')
+            w.out += ' ';
+        else if (ch == '\n')
+            w.out += "\r\n";
+        else
+            w.out += ch;
+    }
+    w.out += "\r\n";
+    w.line(static_cast<long long>(r.scaleMode));
+    r.points.storedCount = r.points.count;
+    w.line(static_cast<long long>(r.points.count));
+    w.line(static_cast<long long>(r.points.pointChannels));
+    w.line(r.points.reserveValue);
+    w.line(r.points.upperChannel);
+    for (int i = 0; i < r.points.count; ++i) {
+        w.line(r.points.at(i).channel);
+        w.line(r.points.at(i).energy);
+        w.line(r.points.at(i).reserve);
+    }
+    w.line(static_cast<long long>(r.paramVectorCount()));
+    for (const ParamVector& v : r.paramVectors) {
+        w.line(static_cast<long long>(v.count));
+        for (int i = 0; i < v.count && i < ParamVector::kMaxValues; ++i)
+            w.line(v.values[static_cast<std::size_t>(i)]);
+    }
+    return std::move(w.out);
+}
+
+LoadStatus readQel(Frame_qel& r, std::string_view fileBytes) {
+    if (r.invalid) return static_cast<LoadStatus>(r.status);
+    r.status = 0;
+    const std::string folded = foldCrLf(fileBytes);
+    Reader in(folded);
+
+    const auto n = in.integer<int32_t>();
+    const auto mark = in.integer<int32_t>();
+    if (in.failed() || mark != kMark || n < Frame_qel::kMinChannels ||
+        n > Frame_qel::kMaxChannels) {
+        r.status = static_cast<int16_t>(LoadStatus::BadFormat);
+        return LoadStatus::BadFormat;
+    }
+    if (n != r.channelCount) {
+        r.points.clear();
+        try {
+            r.displayCounts.assign(static_cast<std::size_t>(n), 0);
+            r.measuredCounts.assign(static_cast<std::size_t>(n), 0);
+            r.energyTable.assign(static_cast<std::size_t>(n), 0.0f);
+        } catch (const std::bad_alloc&) {
+            failRead(r, LoadStatus::OutOfMemory);
+            return LoadStatus::OutOfMemory;
+        }
+        r.channelCount = static_cast<int16_t>(n);
+    }
+    for (int i = 0; i < n && !in.failed(); ++i) {
+        const auto v = in.integer<int32_t>();
+        r.displayCounts[static_cast<std::size_t>(i)] = v;
+        r.measuredCounts[static_cast<std::size_t>(i)] = v;
+    }
+    r.liveTime = in.integer<uint32_t>();
+    r.integral = in.integer<uint32_t>();
+    r.integralSigma = in.real<float>();
+    r.auxA = in.real<float>();
+    r.auxB = in.real<float>();
+    r.upperEnergy = in.real<float>();
+    r.storedEnergyMin = in.real<float>();
+    r.storedEnergyMax = in.real<float>();
+
+    // The stamp is one line of its own and the block starts on the next line, so a short or
+    // blank-padded stamp can never shift the block.
+    in.skipLine();
+    const std::string_view stampLine = in.takeLine();
+    if (!in.failed()) placeStamp(r.stamp, stampLine);
+    const std::string_view block = in.take(kBlock);
+    if (in.failed() || block.size() != kBlock) {
+        failRead(r, LoadStatus::BadFormat);
+        return LoadStatus::BadFormat;
+    }
+    // The writer turns CR into a blank before the LF; only that blank becomes CR again, so the
+    // rows of converted old files keep their last character.
+    for (std::size_t c = 0; c + 1 < kBlock; ++c)
+        r.description[c] = (block[c + 1] == '\n' && block[c] == ' ') ? '\r' : block[c];
+
+    if (in.atEnd()) {
+        // Old layout: a linear scale between the stored end energies, OEM text, 50-byte rows.
+        r.setLinear(n, r.storedEnergyMax, r.storedEnergyMin, r.upperEnergy);
+        const std::string d = cp866ToCp1251(std::string_view(r.description.data(), kBlock));
+        std::memcpy(r.description.data(), d.data(), kBlock);
+        const std::string t =
+            cp866ToCp1251(std::string_view(r.stamp.text.data(), Mtime::kTextSize));
+        std::memcpy(r.stamp.text.data(), t.data(), Mtime::kTextSize);
+        for (std::size_t i = 999; i >= 1; --i) {
+            if (i % 50 == 0) {
+                r.description[i] = '\0';
+                r.description[i - 1] = '\n';
+            }
+        }
+    } else {
+        r.scaleMode = in.integer<int16_t>();
+        r.points.clear();
+        r.points.storedCount = in.integer<int16_t>();
+        r.points.pointChannels = in.integer<int16_t>();
+        r.points.reserveValue = in.real<float>();
+        r.points.upperChannel = in.real<float>();
+        const int stored = r.points.storedCount;
+        if (stored >= 0 && stored <= Repers::kMaxPoints) {
+            for (int i = 0; i < stored && !in.failed(); ++i) {
+                Reper p;
+                p.channel = in.real<float>();
+                p.energy = in.real<float>();
+                p.reserve = in.real<float>();
+                if (!in.failed()) r.points.insert(p);
+            }
+        }
+
+        // A file already broken here is rejected below; it must not cost the user the
+        // calibration file's messages first.
+        if (in.failed()) {
+            failRead(r, LoadStatus::BadFormat);
+            return LoadStatus::BadFormat;
+        }
+        const ParamLoad reload = r.loadParamVectors();
+        const int loaded = reload == ParamLoad::Ok ? r.paramVectorCount() : 0;
+        if (!in.failed() && !in.atEnd()) {
+            const int k = in.integer<int16_t>();
+            if (loaded > 0) {
+                // The file's vectors count only when they fit the calibration just loaded.
+                if (k == loaded) {
+                    for (int j = 0; j < k && !in.failed(); ++j) {
+                        const int cnt = in.integer<int16_t>();
+                        if (cnt < 1 || cnt > ParamVector::kMaxValues || (j == 1 && cnt % 2 != 0))
+                            break;
+                        ParamVector v = r.paramVectors[static_cast<std::size_t>(j)];
+                        v.count = static_cast<int16_t>(cnt);
+                        for (int i = 0; i < cnt; ++i)
+                            v.values[static_cast<std::size_t>(i)] = in.real<double>();
+                        if (!in.failed()) r.paramVectors[static_cast<std::size_t>(j)] = v;
+                    }
+                }
+            } else if (k >= 1 && k <= kMaxParamVectors) {
+                // Without a calibration to compare with, the spectrum's own vectors are the only
+                // ones there are: take them, with the same bounds.
+                ParamVectors own;
+                for (int j = 0; j < k && !in.failed(); ++j) {
+                    const int cnt = in.integer<int16_t>();
+                    if (cnt < 1 || cnt > ParamVector::kMaxValues || (j == 1 && cnt % 2 != 0)) break;
+                    ParamVector v;
+                    v.count = static_cast<int16_t>(cnt);
+                    for (int i = 0; i < cnt; ++i)
+                        v.values[static_cast<std::size_t>(i)] = in.real<double>();
+                    if (!in.failed()) own.push_back(v);
+                }
+                if (!own.empty()) r.paramVectors = std::move(own);
+            }
+        }
+        if (r.points.storedCount > Repers::kMaxPoints || in.failed()) {
+            failRead(r, LoadStatus::BadFormat);
+            return LoadStatus::BadFormat;
+        }
+        r.rebuild(r.points, r.scaleMode);
+    }
+    if (!r.hasDeviceTag()) {
+        r.status = static_cast<int16_t>(LoadStatus::BadFormat);
+        return LoadStatus::BadFormat;
+    }
+    return LoadStatus::Ok;
+}
+
+bool saveQelFile(Frame_qel& record, const std::filesystem::path& path, std::string* error) {
+    if (record.invalid) {
+        if (error) *error = "invalid record";
+        return false;
+    }
+    return writeFileAtomic(path, writeQel(record), error);
+}
+
+bool loadQelFile(Frame_qel& record, const std::filesystem::path& path, bool* opened) {
+    const auto bytes = readFileBytes(path);
+    if (opened) *opened = bytes.has_value();
+    if (!bytes) {
+        record.status = static_cast<int16_t>(LoadStatus::BadFormat);
+        return false;
+    }
+    return readQel(record, *bytes) == LoadStatus::Ok;
+}
+
+}  // namespace zev
