@@ -1,0 +1,52 @@
+#pragma once
+// The simulator's scenario settings: a small key = value text file in the workspace
+// ("simulator.ini"). Every key is optional; a missing file gives the defaults, which are the
+// laboratory background with a Cs-137 check source in real time.
+//
+// Units: seconds, MeV, degrees Celsius, volts, microseconds for the dead time, µSv/h for dose
+// rates, percent for resolution and temperature coefficients.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zev::sim {
+
+enum class Scenario { Background, Cs137, Soil, CalibrationSet, HighDose };
+
+struct SimSettings {
+    Scenario scenario = Scenario::Cs137;
+    double speed = 1.0;        // simulated seconds per wall second
+    uint64_t seed = 1;         // the same seed and the same calls give the same counts
+    double deadTimeUs = 4.0;   // non-paralysable dead time per registered pulse
+    double resolution = 8.0;   // FWHM at 0.662 MeV, %; FWHM grows as sqrt(E)
+    double sourceScale = 1.0;  // multiplies the scenario's source rates (not the background)
+    double backgroundScale = 1.0;
+
+    double temperature = 20.0;        // detector temperature at start
+    double temperatureDrift = 0.0;    // °C per hour, linear
+    double temperatureSwing = 0.0;    // amplitude of a slow sinusoidal wander, °C
+    double temperaturePeriod = 7200;  // period of that wander, s
+    double gainTempco = -0.2;  // photomultiplier gain, % per °C from 20 °C (moves the pulser too)
+    double lightTempco = 0.0;  // scintillation light yield, % per °C (gamma lines only)
+
+    double pulserRate = 45.0;        // counts per live second
+    double pulserChannel = 715.0;    // of 1024 at nominal gain, scaled for other channel counts
+    double pulserFwhm = 0.0;         // %, 0: the detector resolution at the pulser's amplitude
+    int16_t stabilizationModel = 0;  // answer of ordinal 13
+
+    double battery = 7.2;            // V at start
+    double batteryDischarge = 0.02;  // V per hour
+    bool doseMeter = true;           // answer of ordinal 12
+    double doseRate = -1.0;          // µSv/h; negative: the scenario's own dose rate
+
+    std::vector<std::string> warnings;  // unknown keys and unreadable values, for the docs/tests
+};
+
+// Parses the file text (CR LF or LF, ";" and "#" comments, "[section]" lines ignored, keys
+// without regard to case). Unknown keys and bad values are skipped and noted in `warnings`.
+SimSettings parseSimSettings(std::string_view text);
+
+const char* scenarioName(Scenario s);
+
+}  // namespace zev::sim

@@ -1,0 +1,113 @@
+#pragma once
+// The binding of the spectrometer driver module. A module is a shared library exporting
+//   extern "C" void* zev_driver_ordinal(int ordinal);
+// which gives the entry point of each of the ordinals 2 ... 34. All of them must be there, or
+// nothing is bound. A module may also export
+//   extern "C" void zev_driver_set_workspace(const char* dir);
+// which is called with the workspace folder before the module is set up (the simulator reads
+// its scenario there).
+//
+// Nothing calls into a module that is not bound: every operation of an unbound object does
+// nothing and answers as an idle device without data would.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acquisition/driver_entry.h"
+#include "platform/module_loader.h"
+#include "spectrum/obj.h"
+
+namespace zev {
+
+class Interaction;
+
+class Nak_qel : public Obj {
+  public:
+    static constexpr int kFirstOrdinal = 2;
+    static constexpr int kLastOrdinal = 34;
+    // The spectrum buffer handed to ordinal 2, which is given no length: large enough for the
+    // largest channel count the program accepts.
+    static constexpr std::size_t kScratchChannels = 16384;
+
+    Nak_qel() = default;
+    ~Nak_qel() { unbind(); }
+    Nak_qel(const Nak_qel&) = delete;
+    Nak_qel& operator=(const Nak_qel&) = delete;
+
+    // Releases a module already bound, loads the module at `path` and looks up every ordinal.
+    // When that fails: "Отсутствует или некорректно установлен модуль\n    <displayName>"
+    // (caption "QEL", exclamation icon) and false. Otherwise the module is set up with
+    // ordinals 5 (channels), 8 (interface parameter), 9 (flag) and 30 (channels, 0).
+    // `path` empty means the module was not found.
+    bool bind(const std::filesystem::path& path, std::string_view displayName, const DRV_PAR& par,
+              Interaction& ui, const std::filesystem::path& workspace = {});
+    // Ordinal 28, then the module is released.
+    void unbind();
+    bool bound() const { return bound_; }
+    // Why the last bind failed (for logs and tests; the user sees the binding message).
+    const std::string& error() const { return error_; }
+
+    // Ordinal 2: fills the first min(counts.size(), channelCount()) values of `counts` with the
+    // current spectrum; the current count rate, 1/s. Unbound: 0, counts untouched.
+    int32_t readSpectrum(std::span<int32_t> counts);
+    int32_t switchDoseChannels(int32_t on);  // 6
+    bool doseAvailable();                    // 12 nonzero
+    bool stabilizationModelFlag();           // 13 nonzero
+    // 15 and 16; std::nullopt when unbound or the module answers something not finite.
+    std::optional<double> temperature();
+    std::optional<double> batteryVoltage();
+    // 17 and 34: the raw reading, negative when none is ready (also when unbound or not finite).
+    double doseChannelI(int32_t arg);
+    double doseChannelII(int32_t arg);
+    void setPreset(int32_t seconds);  // 18
+    void start(int32_t seconds);      // 20
+    void clear();                     // 21
+    void stop();                      // 22
+    bool idle();                      // 24 nonzero; unbound: true
+    uint32_t totalCounts();           // 25
+    uint32_t elapsedTime();           // 26
+    uint32_t liveTime();              // 27
+    // 32, the device's channel count; std::nullopt when unbound or outside 4 ... 16383.
+    std::optional<int32_t> channelCount();
+
+  private:
+    struct Entry {
+        int32_t (*readSpectrum)(int32_t*) = nullptr;    // 2
+        void (*setChannels)(int32_t) = nullptr;         // 5
+        int32_t (*switchDose)(int32_t) = nullptr;       // 6
+        void (*setInterface)(int32_t) = nullptr;        // 8
+        void (*setFlag)(int32_t) = nullptr;             // 9
+        int16_t (*doseAvailable)() = nullptr;           // 12
+        int16_t (*stabilizationModel)() = nullptr;      // 13
+        double (*temperature)() = nullptr;              // 15
+        double (*battery)() = nullptr;                  // 16
+        double (*doseI)(int32_t) = nullptr;             // 17
+        void (*setPreset)(int32_t) = nullptr;           // 18
+        void (*start)(int32_t) = nullptr;               // 20
+        void (*clear)() = nullptr;                      // 21
+        void (*stop)() = nullptr;                       // 22
+        int16_t (*idle)() = nullptr;                    // 24
+        uint32_t (*totalCounts)() = nullptr;            // 25
+        uint32_t (*elapsed)() = nullptr;                // 26
+        uint32_t (*live)() = nullptr;                   // 27
+        void (*release)() = nullptr;                    // 28
+        void (*configure)(int32_t, int32_t) = nullptr;  // 30
+        int16_t (*channelCount)() = nullptr;            // 32
+        double (*doseII)(int32_t) = nullptr;            // 34
+    };
+
+    Module module_;
+    Entry fn_;
+    bool bound_ = false;
+    std::string error_;
+    std::vector<int32_t> scratch_;
+};
+
+// The binding message for a module name.
+std::string bindingFailureText(std::string_view moduleName);
+
+}  // namespace zev
