@@ -173,6 +173,40 @@ int Pic_qel::locate(int a) {
     return m;
 }
 
+int Pic_qel::search() {
+    if (failed || spectrum_.integral == 0) return 0;
+    // The scan starts a model width above channel 20 and stops before the last four channels.
+    int i = std::min(truncToInt32(params_.modelWidth(20) + 20.0), n_);
+    int prev = 0;  // channel of the last candidate examined
+    float sPrev = 0.0f;
+    do {
+        const float s = slopeAt(i - 1) + slopeAt(i) + slopeAt(i + 1);
+        if (sPrev >= 0.0f && s < 0.0f) {
+            // A maximum between i-1 and i+1; one more than half a width above the last one.
+            if (locate(i) >= 0 && peakChannel != 0 &&
+                peakChannel > params_.modelWidth(prev) / 2.0 + prev) {
+                prev = peakChannel;
+                process(left, right, peakChannel);
+                bool accept;
+                if (peakChannel != 0 && peakChannel < env_.kRepMin) {
+                    // A zero model width cannot vouch for any fitted width.
+                    const double f = params_.fwhm(peakChannel);
+                    accept =
+                        f > 0.0 && std::fabs(f - current.fwhmChannels) / f < kMaxWidthDeviation;
+                } else {
+                    // Widths are not tested in the reference zone; its lower edge itself is
+                    // never accepted.
+                    accept = peakChannel > env_.kRepMin;
+                }
+                if (accept && peakList_.indexContaining(peakChannel) < 0) insertWithTrimming();
+            }
+        }
+        sPrev = s;
+        ++i;
+    } while (i < n_ - 4);
+    return peakList_.count();
+}
+
 int Pic_qel::background(int start, int end) {
     if (end < start) std::swap(start, end);
     if (start < 0) start = 0;
