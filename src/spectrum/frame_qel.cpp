@@ -103,7 +103,7 @@ void Frame_qel::assign(const Frame_qel& other) {
 
 bool Frame_qel::resize(int channels) {
     if (invalid) return false;
-    if (channels < kMinChannels || channels > kMaxChannels) return isValid();
+    if (channels < kMinChannels || channels > kMaxChannels) return false;
     Repers list;
     list.pointChannels = static_cast<int16_t>(channels);
     list.upperChannel = static_cast<float>(defaultCount(env_) * 0.8);

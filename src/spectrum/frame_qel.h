@@ -67,7 +67,8 @@ class Frame_qel : public E_qel {
     void assign(const Frame_qel& other);
 
     // Changes the channel count to `channels`, converting the contents onto the rescaled scale;
-    // live time, description and measuredCounts start empty. Returns whether the record is valid.
+    // live time, description and measuredCounts start empty. Returns whether the record is valid
+    // afterwards; a count outside 4..16383 is refused (false, record unchanged).
     bool resize(int channels);
 
     // Reloads the vectors from the environment's efficiency-calibration file (messages once per
