@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "activity/activity_math.h"
+#include "activity/akprob_settings.h"
 #include "activity/calibration_commands.h"
 #include "activity/calibration_store.h"
 #include "activity/peak_calibration.h"
@@ -11,6 +12,7 @@
 #include "peaks/tpic.h"
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
+#include "platform/profile.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
 
@@ -374,6 +376,23 @@ TEST(PeakDialogTexts, ListLinesAndFields) {
     s.paramVectors = {vec({250, 300.25}), vec({0, 0})};
     EXPECT_EQ(massFieldText(&s, "%6.4f"), "0.2500");
     EXPECT_EQ(volumeFieldText(&s, "%4.1f"), "300.2");
+}
+
+}  // namespace
+}  // namespace zev
+
+namespace zev {
+namespace {
+
+TEST(DefaultWorkspace, ShipsTheResetCalibrationAndTheDeadTimeSettings) {
+    const std::filesystem::path ws = std::filesystem::path(ZEV_SOURCE_RESOURCES) / "workspace";
+    EXPECT_EQ(readFileBytes(ws / "AKPROB.REP"), formatParamVectors(resetCalibration()));
+    EXPECT_EQ(readKil(ws / "AKPROB.INI"), 0);
+    const auto k = readRealSum(ws / "AKPROB.INI");
+    const std::array<double, 10> expected = {0.00038, 1.01594, 6.7556e-06, 4.76795e-10};
+    EXPECT_EQ(k, expected);
+    Profile p = Profile::load(ws / "AKPROB.INI");
+    EXPECT_EQ(p.keys("RealSum").size(), 10u);
 }
 
 }  // namespace
