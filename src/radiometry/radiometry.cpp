@@ -105,6 +105,8 @@ RadiometryResult radiometryResult(const RadiometrySettings& s, double q, Interac
             res.value = mexp(mut) * 4.0 * kPi * R * R * q;
             break;
     }
+    // Only absurd typed values (a distance of 1e999) get here; the window shows 0 for them.
+    if (!std::isfinite(res.value)) res.value = 0.0;
     return res;
 }
 

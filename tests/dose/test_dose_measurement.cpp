@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <memory>
 
@@ -15,11 +17,15 @@
 namespace zev::test {
 namespace {
 
-// The clock stands at 2023-11-14 22:13:20; the tests run with TZ=UTC.
+// The clock stands at 2023-11-14 22:13:20 UTC; the fixture sets TZ=UTC.
 constexpr const char* kStamp = "14.11 22:13:20";
 
 class DoseMeasurementTest : public ::testing::Test {
   protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
     void writeIni(const std::string& body) { ASSERT_TRUE(writeFileAtomic(ini, body)); }
 
     // Unit coefficients keep the dose rates equal to the raw values.

@@ -68,6 +68,8 @@ TEST(Radiometry, ResultsByGeometry) {
         {"sphere behind, r + R = 0", 2, "5", "-5", 0.5, 1.0, 0.0, false},
         {"sphere behind, r = 0", 2, "0", "10", 0.5, 1.0, 0.0, false},
         {"zero count rate", 0, "", "10", 0.0, 0.0, 0.0, false},
+        {"overflowing distance", 0, "", "1e999", 0.0, 0.0, 0.0, false},
+        {"overflowing attenuation", 0, "", "10", 1e6, 1.0, 0.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
