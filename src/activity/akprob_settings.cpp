@@ -30,9 +30,8 @@ DeadTimeSetting calibrationDeadTime(const std::filesystem::path& akprobIni) {
 }
 
 DeadTimeSetting activityDeadTime(const std::filesystem::path& akprobIni) {
-    const Profile p = Profile::load(akprobIni);
     const auto k = readRealSum(akprobIni);
-    return {p.getInt("KilTime", "Kil", 0) != 0, DeadTimeCoefficients{k[0], k[1], k[2]}};
+    return {readKil(akprobIni) != 0, DeadTimeCoefficients{k[0], k[1], k[2]}};
 }
 
 }  // namespace zev
