@@ -1,16 +1,15 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "app/main_frame.h"
+#include "app/app_setup.h"
+#include "app/qel_app.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZEV"));
-    QApplication::setOrganizationName(QStringLiteral("zev"));
+    zev::setUpApplication(app);
 
     std::filesystem::path home = zev::defaultWorkspace();
     const QStringList args = QApplication::arguments();
@@ -29,7 +28,9 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, QStringLiteral("ZEV"), QString::fromStdString(error));
         return 1;
     }
-    zev::MainFrame frame;
-    frame.showMaximized();
-    return app.exec();
+    zev::QelApp qel(zev::Paths::fromWorkspace(home));
+    qel.start();
+    const int rc = app.exec();
+    qel.shutdown();
+    return rc;
 }

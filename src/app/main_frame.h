@@ -1,13 +1,94 @@
 #pragma once
+// The main MDI frame "ZEV": menus, tool box and toolbar built from the command table, the
+// status bar with the hints, command routing (active view, then frame, then application),
+// the enablers, help keys and dropped files.
 #include <QMainWindow>
+#include <QPointer>
+#include <map>
+#include <optional>
+
+#include "platform/ui/command_target.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QDockWidget;
 
 namespace zev {
 
-// The main MDI frame.
-class MainFrame : public QMainWindow {
+class HelpWindow;
+class Interaction;
+class ToolBox;
+
+class MainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
-public:
-    explicit MainFrame(QWidget* parent = nullptr);
+  public:
+    explicit MainFrame(Interaction& ui, QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    ToolBox* toolBox() const { return toolBox_; }
+    QToolBar* toolBar() const { return toolBar_; }
+    QAction* action(int command) const;
+    // The top-level menu whose text contains `text` ("Настройки", "Окно").
+    QMenu* topMenu(const QString& text) const;
+
+    // The receiver after the frame (the application). Not owned.
+    void setApplicationTarget(CommandTarget* app) { app_ = app; }
+    // Puts the accumulation panel below the client area, across the frame's whole width.
+    void setBottomPanel(QWidget* panel, const QString& title);
+    QDockWidget* bottomDock() const { return bottomDock_; }
+
+    // Runs a command as a menu click would: routing, or its help in context-help mode.
+    void dispatch(int command);
+    // The routing alone; false when no receiver took it.
+    bool route(int command);
+    // Asks the receivers for the state of every action (before menus show, on activation).
+    void updateCommandStates();
+    std::optional<CommandState> stateOf(int command) const;
+
+    // Help. Context-help mode is what Shift+F1 switches on.
+    HelpWindow& help();
+    bool contextHelpMode() const { return contextHelp_; }
+    void setContextHelpMode(bool on);
+
+    // Asked when the frame closes; false keeps it open.
+    std::function<bool()> canClose;
+    // Called with the dropped local files.
+    std::function<void(const QStringList&)> filesDropped;
+
+    // The frame's own commands: window arrangement, save in a new file, printing.
+    bool handleCommand(int id) override;
+    std::optional<CommandState> commandState(int id) const override;
+    std::function<bool(int)> frameCommand;  // 24334 and the printing commands, set by the app
+    std::function<std::optional<CommandState>(int)> frameCommandState;
+
+    // The command target of the current MDI child's view, if it has one.
+    CommandTarget* activeViewTarget() const;
+
+  protected:
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+  private:
+    void buildActions();
+    void buildMenus();
+    void buildBars();
+    void fillWindowMenu();
+
+    Interaction& ui_;
+    QMdiArea* mdi_;
+    ToolBox* toolBox_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QDockWidget* bottomDock_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    std::vector<QAction*> windowListActions_;
+    std::map<int, QAction*> actions_;
+    CommandTarget* app_ = nullptr;
+    QPointer<HelpWindow> help_;
+    bool contextHelp_ = false;
 };
 
 }  // namespace zev

@@ -1,0 +1,64 @@
+#pragma once
+// The program-wide values, owned once by the application and passed by reference to whoever
+// needs them. Nothing here is global.
+#include <memory>
+
+#include "acquisition/driver_entry.h"
+#include "activity/nuk_list.h"
+#include "app/main_settings.h"
+#include "calibration/kal_qel.h"
+#include "display/view_settings.h"
+#include "dose/dose_state.h"
+#include "nuclides/nuk_lib.h"
+#include "nuclides/reference_zone.h"
+#include "peaks/pic_qel.h"
+#include "platform/interaction.h"
+#include "platform/paths.h"
+#include "platform/ui/notifier.h"
+#include "spectrum/param_vectors.h"
+#include "spectrum/spectrum_env.h"
+
+namespace zev {
+
+struct AppContext {
+    AppContext(Paths p, Interaction& interaction) : paths(std::move(p)), ui(interaction) {
+        spectrumEnv.ui = &ui;
+        spectrumEnv.akprobRep = paths.akprobRep;
+        spectrumEnv.defaultVectors = &paramVectors;
+    }
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    Paths paths;
+    Interaction& ui;
+    Notifier notifier;
+    MainSettings settings;
+
+    // What every spectrum record and document is built with: default channel count, default
+    // scale, efficiency-calibration file, the new-spectrum counter.
+    SpectrumEnv spectrumEnv;
+    // The program-wide calibration parameter vectors (sample, efficiency points, sensitivities).
+    ParamVectors paramVectors;
+    // Peak-search parameters, the resolution model and the smoothing weights.
+    PeakEnv peakEnv;
+    // Where the stabilization reference peak is expected (main settings).
+    ReferenceZone referenceZone;
+    // What the spectrum views read of the main settings.
+    ViewSettings viewSettings;
+    // The calibration and stabilization object; made at start-up from the two files.
+    std::unique_ptr<Kal_qel> kal;
+    // Whether the stabilization file was read at start-up (without it stabilization stays off).
+    bool stabilizationFileLoaded = false;
+    // The dose meter's shared state.
+    DoseState dose;
+    // The selected driver entry, parsed (channel count, interface parameter, sound mark).
+    DriverEntry driver;
+    // The smoothing filter settings (section Filtr).
+    FilterSettings filter;
+    // The current nuclide library.
+    NukLib nukLib;
+    // The activity results of the last computation.
+    TNukList nukList;
+};
+
+}  // namespace zev

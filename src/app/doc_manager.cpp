@@ -1,0 +1,579 @@
+#include "app/doc_manager.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/accumulation_link.h"
+#include "app/app_context.h"
+#include "app/buffer_drag.h"
+#include "app/command_table.h"
+#include "app/file_chooser.h"
+#include "platform/numbers.h"
+#include "platform/profile.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/command_target.h"
+#include "spectrum/qel_file.h"
+#include "spectrum/to_frame.h"
+
+namespace zev {
+
+namespace {
+
+bool gApplicationClosing = false;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string s(const QString& q) {
+    return q.toStdString();
+}
+std::filesystem::path toPath(const QString& q) {
+    return std::filesystem::path(q.toStdString());
+}
+QString fromPath(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+const char* kAccumulationCaption = "Идет процесс накопления данных";
+const char* kSaveCaption = "Сохранить спектр";
+
+}  // namespace
+
+// ---- DocumentWindow ---------------------------------------------------------------------
+
+DocumentWindow::DocumentWindow(QWidget* parent) : QMdiSubWindow(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+}
+
+void DocumentWindow::setPersistent(bool on) {
+    persistent_ = on;
+    if (on) {
+        // No close box, and no Close in the system menu.
+        setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
+        if (QMenu* menu = systemMenu()) {
+            for (QAction* a : menu->actions())
+                if (a->shortcut() == QKeySequence(QKeySequence::Close) ||
+                    a->text().contains(QLatin1String("Close")) ||
+                    a->text().contains(QStringLiteral("Закрыть")))
+                    a->setEnabled(false);
+        }
+    }
+}
+
+void DocumentWindow::setApplicationClosing(bool on) {
+    gApplicationClosing = on;
+}
+bool DocumentWindow::applicationClosing() {
+    return gApplicationClosing;
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* e) {
+    if (persistent_ && !gApplicationClosing) {
+        e->ignore();
+        return;
+    }
+    if (!gApplicationClosing && canClose && !canClose()) {
+        e->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(e);
+}
+
+void DocumentWindow::dragEnterEvent(QDragEnterEvent* e) {
+    if (bufferFromMime(e->mimeData()) && bufferDropped)
+        e->acceptProposedAction();
+    else
+        QMdiSubWindow::dragEnterEvent(e);
+}
+
+void DocumentWindow::dragMoveEvent(QDragMoveEvent* e) {
+    if (bufferFromMime(e->mimeData()) && bufferDropped)
+        e->acceptProposedAction();
+    else
+        QMdiSubWindow::dragMoveEvent(e);
+}
+
+void DocumentWindow::dropEvent(QDropEvent* e) {
+    if (auto src = bufferFromMime(e->mimeData()); src && bufferDropped) {
+        e->acceptProposedAction();
+        // The copy asks questions; let the drag finish before the first box opens.
+        const int source = *src;
+        QPointer<DocumentWindow> self(this);
+        QTimer::singleShot(0, this, [self, source] {
+            if (self && self->bufferDropped) self->bufferDropped(source);
+        });
+        return;
+    }
+    QMdiSubWindow::dropEvent(e);
+}
+
+// ---- DocManager ---------------------------------------------------------------------------
+
+std::optional<std::string> titleStem(const std::string& title) {
+    const auto dot = title.find('.');
+    if (dot == std::string::npos) return std::nullopt;
+    const auto blank = title.find(' ', dot);
+    return title.substr(0, blank);
+}
+
+DocManager::DocManager(AppContext& ctx, QMdiArea& mdi, FileChooser& files, ViewFactory viewFactory,
+                       QObject* parent)
+    : QObject(parent), ctx_(ctx), mdi_(mdi), files_(files), viewFactory_(std::move(viewFactory)) {}
+
+DocManager::~DocManager() {
+    // Views hold references to their documents: take the windows down first.
+    for (auto& e : entries_) {
+        if (e->listener) e->doc->removeListener(e->listener);
+        if (e->window) {
+            e->window->canClose = nullptr;
+            delete e->window.data();
+        }
+    }
+    for (auto& w : others_)
+        if (w) delete w.data();
+}
+
+QString DocManager::spectrumFilter() {
+    return QStringLiteral("Файлы сректра(*.QEL)|*.QEL|");
+}
+
+QString DocManager::openFilter() {
+    return QStringLiteral("Файлы сректра(*.QEL)|*.QEL|Файлы протокола (*.TXT)|*.TXT|");
+}
+
+QString DocManager::archDir() const {
+    return fromPath(ctx_.settings.archDir);
+}
+
+DocManager::Entry* DocManager::entryOf(const TFrameDocument* doc) const {
+    for (const auto& e : entries_)
+        if (e->doc.get() == doc) return e.get();
+    return nullptr;
+}
+
+DocManager::Entry& DocManager::addDocument(std::unique_ptr<TFrameDocument> doc, int standardIndex) {
+    auto entry = std::make_unique<Entry>();
+    entry->doc = std::move(doc);
+    entry->standardIndex = standardIndex;
+    TFrameDocument* d = entry->doc.get();
+
+    auto* window = new DocumentWindow;
+    QWidget* view = viewFactory_ ? viewFactory_(*d, standardIndex) : nullptr;
+    if (!view) view = new QWidget;
+    window->setWidget(view);
+    window->setWindowTitle(q(d->title()));
+    if (standardIndex != kBufNone) window->setPersistent(true);
+    window->canClose = [this, d] { return queryClose(*d); };
+    window->bufferDropped = [this, window](int source) {
+        if (DocumentWindow* from = standardWindow(source))
+            emit ctx_.notifier.copySpectrum(from, window);
+    };
+    connect(window, &QObject::destroyed, this, [this, d] { removeEntry(d); });
+    entry->listener = d->addListener([this, d](int) { updateTitle(*d); });
+    entry->window = window;
+    entry->view = view;
+    mdi_.addSubWindow(window);
+    Entry& ref = *entry;
+    entries_.push_back(std::move(entry));
+    return ref;
+}
+
+void DocManager::removeEntry(TFrameDocument* doc) {
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [doc](const auto& e) { return e->doc.get() == doc; });
+    if (it == entries_.end()) return;
+    if ((*it)->listener) (*it)->doc->removeListener((*it)->listener);
+    entries_.erase(it);
+}
+
+void DocManager::createStandardDocuments() {
+    for (int i = 0; i < 4; ++i) {
+        const StandardBuffer& b = standardBuffer(i);
+        auto doc = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
+        doc->open();
+        // The table's bare file names are taken in the workspace, never the current folder.
+        doc->setPath(ctx_.paths.workspace / std::string(b.fileName));
+        doc->setTitle(std::string(b.title));
+        doc->setDirty(false);
+        Entry& e = addDocument(std::move(doc), i);
+        e.window->show();
+    }
+    ctx_.spectrumEnv.newSpectrumCounter = 0;
+    if (DocumentWindow* w = standardWindow(kBufNakop)) w->showMaximized();
+}
+
+void DocManager::loadDefaultBackground() {
+    TFrameDocument* bg = standardDocument(kBufFon);
+    const std::filesystem::path& file = ctx_.paths.defaultBackground;
+    std::error_code ec;
+    if (!bg || !std::filesystem::exists(file, ec)) return;
+    const auto ownPath = bg->path();
+    const bool ok = bg->open(file);
+    bg->setPath(ownPath);
+    if (!ok) {
+        ctx_.ui.message(cformat("Невозможно загрузить файл %s\n .", file.string().c_str()), "ZEV",
+                        Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    bg->setTitle("DEF_FON.QEL - Фон ");
+    bg->setDirty(false);
+    updateTitle(*bg);
+}
+
+TFrameDocument* DocManager::standardDocument(int index) const {
+    for (const auto& e : entries_)
+        if (e->standardIndex == index && index != kBufNone) return e->doc.get();
+    return nullptr;
+}
+
+DocumentWindow* DocManager::standardWindow(int index) const {
+    for (const auto& e : entries_)
+        if (e->standardIndex == index && index != kBufNone) return e->window;
+    return nullptr;
+}
+
+int DocManager::standardIndexOf(const TFrameDocument* doc) const {
+    const Entry* e = entryOf(doc);
+    return e ? e->standardIndex : kBufNone;
+}
+
+DocumentWindow* DocManager::windowOf(const TFrameDocument* doc) const {
+    const Entry* e = entryOf(doc);
+    return e ? e->window.data() : nullptr;
+}
+
+QWidget* DocManager::viewOf(const TFrameDocument* doc) const {
+    const Entry* e = entryOf(doc);
+    return e ? e->view.data() : nullptr;
+}
+
+TFrameDocument* DocManager::documentOf(const QWidget* w) const {
+    for (const QWidget* p = w; p; p = p->parentWidget()) {
+        for (const auto& e : entries_)
+            if (e->window == p || e->view == p) return e->doc.get();
+    }
+    return nullptr;
+}
+
+QMdiSubWindow* DocManager::topWindow() const {
+    return mdi_.currentSubWindow();
+}
+
+TFrameDocument* DocManager::topDocument() const {
+    return documentOf(topWindow());
+}
+
+TFrameDocument* DocManager::activeDocument() const {
+    // The window with the focus names the document; when the focus is outside every document
+    // window (the accumulation panel, the tool box), the current MDI child does.
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* p = focus; p; p = p->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) return documentOf(sub);
+    }
+    return documentOf(topWindow());
+}
+
+std::vector<TFrameDocument*> DocManager::documents() const {
+    std::vector<TFrameDocument*> out;
+    for (const auto& e : entries_)
+        out.push_back(e->doc.get());
+    return out;
+}
+
+DocumentWindow* DocManager::addOtherWindow(QWidget* view, const QString& title, bool persistent) {
+    auto* window = new DocumentWindow;
+    window->setWidget(view);
+    window->setWindowTitle(title);
+    window->setPersistent(persistent);
+    mdi_.addSubWindow(window);
+    others_.emplace_back(window);
+    return window;
+}
+
+void DocManager::updateTitle(TFrameDocument& doc) {
+    if (DocumentWindow* w = windowOf(&doc)) w->setWindowTitle(q(doc.title()));
+}
+
+void DocManager::postAutoscale(TFrameDocument& doc) {
+    QPointer<QWidget> view = viewOf(&doc);
+    QTimer::singleShot(0, this, [view] {
+        if (auto* t = dynamic_cast<CommandTarget*>(view.data())) t->handleCommand(cmd::AutoScale);
+    });
+}
+
+bool DocManager::askStopAccumulation(const char* question) {
+    if (!accumulation_ || !accumulation_->isRunning()) return true;
+    if (ctx_.ui.message(question, kAccumulationCaption, Buttons::YesNo, Icon::Question) !=
+        Answer::Yes)
+        return false;
+    accumulation_->stop();
+    return true;
+}
+
+void DocManager::setArchiveDirectory(const std::filesystem::path& dir, bool writeKey) {
+    ctx_.settings.archDir = dir;
+    ctx_.settings.archDirText = dir.string();
+    if (writeKey)
+        writePrivateProfileString("qeldir", "ArchDir", ctx_.settings.archDirText,
+                                  ctx_.paths.iniPath);
+}
+
+TFrameDocument* DocManager::newSpectrum() {
+    auto doc = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
+    doc->open();
+    const int c = ctx_.spectrumEnv.newSpectrumCounter;
+    doc->setPath(ctx_.settings.archDir / cformat("NEW%.2d.QEL", c));
+    doc->setTitle(cformat("Новый спектр %-3d ", c));
+    Entry& e = addDocument(std::move(doc), kBufNone);
+    e.newPathUnchecked = true;
+    e.window->show();
+    return e.doc.get();
+}
+
+TFrameDocument* DocManager::openFile(const std::filesystem::path& p) {
+    for (const auto& e : entries_) {
+        if (e->standardIndex == kBufNone && e->doc->path() && *e->doc->path() == p) {
+            ctx_.ui.message(stringResource(32512), "ZEV", Buttons::Ok, Icon::Exclamation);
+            mdi_.setActiveSubWindow(e->window);
+            return e->doc.get();
+        }
+    }
+    auto doc = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
+    // A file that cannot be read still gets its window, holding the default record.
+    doc->open(p);
+    if (doc->title().empty()) doc->setTitle(p.filename().string());
+    doc->setDirty(false);
+    Entry& e = addDocument(std::move(doc), kBufNone);
+    e.window->show();
+    return e.doc.get();
+}
+
+void DocManager::open() {
+    const QStringList chosen = files_.openFiles(QStringLiteral("Открыть"), openFilter(), archDir());
+    for (const QString& f : chosen) {
+        ctx_.ui.beginCommand();
+        const std::filesystem::path p = toPath(f);
+        if (QFileInfo(f).suffix().compare(QLatin1String("TXT"), Qt::CaseInsensitive) == 0) {
+            if (openProtocol) openProtocol(p);
+        } else {
+            openFile(p);
+        }
+    }
+}
+
+void DocManager::openDropped(const std::vector<std::filesystem::path>& files) {
+    for (const auto& p : files) {
+        const QString name = fromPath(p.filename());
+        if (name.endsWith(QLatin1String(".QEL"), Qt::CaseInsensitive)) {
+            openFile(p);
+        } else if (name.endsWith(QLatin1String(".TXT"), Qt::CaseInsensitive)) {
+            if (openProtocol) openProtocol(p);
+        }
+    }
+}
+
+void DocManager::loadIntoActive() {
+    WaitCursor wait(ctx_.ui);
+    const auto chosen = files_.openFile(QStringLiteral("Открыть"), spectrumFilter(), archDir());
+    if (!chosen) return;
+    const std::filesystem::path file = toPath(*chosen);
+    TFrameDocument temp(ctx_.spectrumEnv);
+    // A file that cannot be read has shown its message; the window keeps what it had.
+    if (!temp.open(file)) return;
+    if (temp.title().empty()) temp.setTitle(file.filename().string());
+
+    setArchiveDirectory(file.parent_path());
+
+    TFrameDocument* d = topDocument();
+    if (!d) return;  // the protocol window, or nothing open
+    const int k = standardIndexOf(d);
+    if (k == kBufNakop &&
+        !askStopAccumulation(
+            "Процесс накопления будет прерван!\nЗагрузить архивный файл в окно Накопление?"))
+        return;
+    if (k == kBufFon || k == kBufSignal) ctx_.nukList.clearAll();
+
+    d->copyFrom(temp);
+    emit ctx_.notifier.peakListChanged(viewOf(d), d);
+    refreshAfterChange(*d);
+    if (k <= kBufNakop) {
+        d->setTitle(temp.title() + " - " + std::string(standardBuffer(k).title));
+        updateTitle(*d);
+        if (k == kBufSignal) {
+            if (TFrameDocument* sf = standardDocument(kBufSignalFon)) {
+                sf->setTitle(temp.title() + " - " +
+                             std::string(standardBuffer(kBufSignalFon).title));
+                updateTitle(*sf);
+            }
+        }
+        postAutoscale(*d);
+    }
+}
+
+void DocManager::refreshAfterChange(TFrameDocument& doc) {
+    TFrameDocument* signal = standardDocument(kBufSignal);
+    TFrameDocument* fon = standardDocument(kBufFon);
+    TFrameDocument* sigFon = standardDocument(kBufSignalFon);
+    if (!signal || !fon || !sigFon) return;
+    if (&doc == signal || &doc == fon) sigFon->copyFromQuiet(*signal);
+    Frame_qel* d = sigFon->getRecord();
+    Frame_qel* sr = signal->getRecord();
+    Frame_qel* fr = fon->getRecord();
+    if (!d || !sr || !fr) return;
+    SigMinusFonOptions options;
+    options.allSpChNumber = ctx_.settings.allSpChFor(d->channelCount);
+    options.advSubFonMode = ctx_.settings.advSubFonMode;
+    options.keepNegatives = false;
+    sigMinusFon(*d, *sr, *fr, options);
+    sigFon->notifyViews();
+}
+
+void DocManager::copySpectrum(QWidget* source, QWidget* target) {
+    TFrameDocument* s = documentOf(source);
+    TFrameDocument* t = documentOf(target);
+    if (!s || !t || s == t) return;
+    WaitCursor wait(ctx_.ui);
+    const int k = standardIndexOf(t);
+    if (k == kBufNakop &&
+        !askStopAccumulation(
+            "Процесс накопления будет прерван!\n   Копировать спектр в окно Накопление?"))
+        return;
+    const std::string question = cformat(" %s в %s ", s->title().c_str(), t->title().c_str());
+    if (ctx_.ui.message(question, "Копирование спектра:", Buttons::OkCancel) != Answer::Ok) return;
+    t->copyFrom(*s);
+    refreshAfterChange(*t);
+    if (k == kBufFon || k == kBufSignal) ctx_.nukList.clearAll();
+    if (k <= kBufNakop) {
+        if (auto stem = titleStem(s->title())) {
+            t->setTitle(*stem + " - " + std::string(standardBuffer(k).title));
+            if (k == kBufSignal) {
+                if (TFrameDocument* sf = standardDocument(kBufSignalFon)) {
+                    sf->setTitle(*stem + " - " + std::string(standardBuffer(kBufSignalFon).title));
+                    updateTitle(*sf);
+                }
+            }
+            postAutoscale(*t);
+        } else {
+            t->setTitle(std::string(standardBuffer(k).title));
+        }
+        updateTitle(*t);
+    }
+    if (k == kBufNakop && accumulation_)
+        if (Frame_qel* r = t->getRecord()) accumulation_->takeOverRecord(*r);
+    for (int i : {kBufSignal, kBufSignalFon, kBufFon}) {
+        const bool affected = (k == kBufSignal && i != kBufFon) || (k == kBufFon && i == kBufFon);
+        if (affected)
+            if (QWidget* v = viewOf(standardDocument(i))) v->update();
+    }
+}
+
+void DocManager::saveAs(TFrameDocument& doc) {
+    Frame_qel* record = doc.getRecord();
+    if (!record) return;
+    const QString caption =
+        QString::fromStdString(cformat("Сохранить спектр [%s] в новом файле", doc.title().c_str()));
+    const auto chosen = files_.saveFile(caption, QStringLiteral("Файлы спектра (*.QEL) |*.QEL|"),
+                                        archDir(), QStringLiteral("*.QEL"));
+    if (!chosen) return;
+    const std::filesystem::path p = toPath(*chosen);
+    const int k = standardIndexOf(&doc);
+    if (k == kBufNakop &&
+        !askStopAccumulation(
+            "Процесс накопления будет прерван!\nСохранить архивный файл из окна Накопление?"))
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists(p, ec)) {
+        if (ctx_.ui.message(cformat("Файл %s уже существует, переписать ?", p.string().c_str()),
+                            kSaveCaption, Buttons::OkCancel, Icon::Question) != Answer::Ok)
+            return;
+    }
+    const auto dir = p.parent_path();
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
+        ctx_.ui.message(cformat("Ошибка создания файла %s ", p.string().c_str()), kSaveCaption,
+                        Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    if (!saveQelFile(*record, p)) {
+        ctx_.ui.message(cformat("Ошибка записи файла %s ", p.string().c_str()), "", Buttons::Ok,
+                        Icon::Exclamation);
+        return;
+    }
+    doc.setTitle(p.filename().string() + " - " + std::string(standardBuffer(k).title));
+    updateTitle(doc);
+    setArchiveDirectory(dir);
+}
+
+std::filesystem::path DocManager::redirectedSavePath(const TFrameDocument& doc) const {
+    const auto& p = doc.path();
+    if (!p) return {};
+    if (*p == ctx_.paths.workspace / std::string(standardBuffer(kBufFon).fileName))
+        return ctx_.paths.defaultBackground;
+    return *p;
+}
+
+bool DocManager::queryClose(TFrameDocument& doc) {
+    Entry* e = entryOf(&doc);
+    while (doc.isDirty()) {
+        const std::string caption =
+            doc.title().empty() ? std::string(stringResource(32503)) : doc.title();
+        const Answer a =
+            ctx_.ui.message(stringResource(32508), caption, Buttons::YesNoCancel, Icon::Question);
+        if (a == Answer::Cancel) return false;
+        if (a == Answer::No) {
+            // The window goes away: the changes are dropped without reading the file again.
+            doc.revert(true);
+            doc.setDirty(false);
+            return true;
+        }
+        std::filesystem::path target = redirectedSavePath(doc);
+        if (target.empty()) {
+            const auto chosen = files_.saveFile(QStringLiteral("Сохранить"), spectrumFilter(),
+                                                archDir(), QStringLiteral("QEL"));
+            if (!chosen) continue;  // no answer: ask again
+            target = toPath(*chosen);
+        }
+        std::error_code ec;
+        if (e && e->newPathUnchecked && std::filesystem::exists(target, ec)) {
+            // The counter starts again every session: NEW01.QEL may be an earlier session's.
+            if (ctx_.ui.message(
+                    cformat("Файл %s уже существует, переписать ?", target.string().c_str()),
+                    kSaveCaption, Buttons::OkCancel, Icon::Question) != Answer::Ok)
+                return false;
+        }
+        Frame_qel* record = doc.getRecord();
+        if (!record || !saveQelFile(*record, target)) {
+            ctx_.ui.message(cformat("Ошибка записи файла %s ", target.string().c_str()), "",
+                            Buttons::Ok, Icon::Exclamation);
+            return false;
+        }
+        if (e) e->newPathUnchecked = false;
+        doc.setDirty(false);
+    }
+    return true;
+}
+
+bool DocManager::queryCloseAll() {
+    for (const auto& e : entries_)
+        if (!queryClose(*e->doc)) return false;
+    return true;
+}
+
+void DocManager::activateStandard(int index) {
+    if (DocumentWindow* w = standardWindow(index)) {
+        if (w->isMinimized()) w->showNormal();
+        mdi_.setActiveSubWindow(w);
+        if (w->widget()) w->widget()->setFocus();
+    }
+    if (standardActivated) standardActivated();
+}
+
+}  // namespace zev

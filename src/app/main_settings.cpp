@@ -1,0 +1,96 @@
+#include "app/main_settings.h"
+
+#include <algorithm>
+
+#include "platform/numbers.h"
+#include "platform/profile.h"
+
+namespace zev {
+
+namespace {
+
+// A real read as text, taken only inside the open interval (lo, hi).
+double realInRange(const Profile& p, const char* section, const char* key, const char* def,
+                   double lo, double hi, double builtIn) {
+    const double v = textToNumber(p.getString(section, key, def));
+    return (v > lo && v < hi) ? v : builtIn;
+}
+
+std::string pathText(const std::filesystem::path& p) {
+    return p.string();
+}
+
+}  // namespace
+
+MainSettings MainSettings::read(const Profile& p, const Paths& paths) {
+    MainSettings s;
+    s.archDirText = p.getString("qeldir", "ArchDir", pathText(paths.defaultArchDir));
+    s.reperFileText = p.getString("qelfile", "ReperFile", pathText(paths.defaultReperFile));
+    s.polyFileText = p.getString("qelfile", "PolyFile", pathText(paths.defaultPolyFile));
+    s.archDir = paths.mapStoredPath(s.archDirText);
+    s.reperFile = paths.mapStoredPath(s.reperFileText);
+    s.polyFile = paths.mapStoredPath(s.polyFileText);
+
+    s.eraz = realInRange(p, "qelpic", "eraz", "8.0", 0.1, 20.0, 8.0);
+    s.eRaz = realInRange(p, "qelpic", "e_eraz", "0.662", 0.1, 4.0, 0.662);
+
+    s.stabWorkEnable = p.getInt("main", "StabWorkEnable", 1);
+    s.disableAdvHardFlag = p.getInt("main", "DisableAdvHardFlag", 0);
+    s.noReperFlag = p.getInt("main", "NoReperFlag", 0);
+    s.kRepMin = p.getInt("main", "KRepMin", 250);
+    s.kRepMax = p.getInt("main", "KRepMax", 730);
+    s.sRepMin = p.getInt("main", "SRepMin", 30);
+    s.sRepMax = p.getInt("main", "SRepMax", 65);
+    s.allSpChNumber = p.getInt("main", "AllSpChNumber", 1023);
+    s.advSubFonMode = p.getInt("main", "AdvSubFonMode", 0);
+
+    s.irqWorkTime = realInRange(p, "badtime", "IRQ_work_time", "0", 0.0, 300.0, 0.0);
+    s.chanelConvertTime = realInRange(p, "badtime", "Chanel_Convert_time", "0", 0.0, 300.0, 0.0);
+
+    for (int i = 0; i < 20; ++i) {
+        std::string entry = p.getString("qeldriver", cformat("driver%-2d", i), "");
+        if (entry.size() < 2) break;
+        s.drivers.push_back(std::move(entry));
+    }
+    s.currentDriverStored = p.getInt("qeldriver", "currentdriver", 0);
+    s.nKanal = p.getInt("qeldriver", "NKanal", 0);
+    s.nInterfase = p.getInt("qeldriver", "NInterfase", 0);
+    s.indPeriodStored = p.getInt("qeldriver", "IndPeriod", 1);
+    return s;
+}
+
+int MainSettings::currentDriver() const {
+    if (drivers.empty()) return -1;
+    if (currentDriverStored < 0 || currentDriverStored >= static_cast<int>(drivers.size()))
+        return 0;
+    return currentDriverStored;
+}
+
+std::string MainSettings::currentDriverEntry() const {
+    const int i = currentDriver();
+    return i < 0 ? std::string() : drivers[static_cast<size_t>(i)];
+}
+
+int MainSettings::indicationPeriod() const {
+    return std::clamp(indPeriodStored, 1, 3600);
+}
+
+int MainSettings::allSpChFor(int channelCount) const {
+    if (channelCount < 2) return 1;
+    return std::clamp(allSpChNumber, 1, channelCount - 1);
+}
+
+bool MainSettings::writeAtExit(const std::filesystem::path& iniPath) const {
+    bool ok = true;
+    ok &= writePrivateProfileString("qelfile", "ReperFile", reperFileText, iniPath);
+    ok &= writePrivateProfileString("qelfile", "PolyFile", polyFileText, iniPath);
+    ok &= writePrivateProfileString("qeldriver", "currentdriver",
+                                    std::to_string(std::max(currentDriver(), 0)), iniPath);
+    ok &= writePrivateProfileString("qeldriver", "NKanal", std::to_string(nKanal), iniPath);
+    ok &= writePrivateProfileString("qeldriver", "NInterfase", std::to_string(nInterfase), iniPath);
+    ok &= writePrivateProfileString("qeldriver", "IndPeriod", std::to_string(indPeriodStored),
+                                    iniPath);
+    return ok;
+}
+
+}  // namespace zev

@@ -1,0 +1,71 @@
+#pragma once
+// The keys of the main settings file that the application reads at start-up and writes at exit.
+// Other owners (peak search, smoothing, libraries, identification, dose meter) read and write
+// their own sections of the same file.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace zev {
+
+class Profile;
+
+struct MainSettings {
+    // qeldir / qelfile: as stored (written back as the user chose them) and as used.
+    std::string archDirText;
+    std::string reperFileText;
+    std::string polyFileText;
+    std::filesystem::path archDir;
+    std::filesystem::path reperFile;
+    std::filesystem::path polyFile;
+
+    // qelpic
+    double eraz = 8.0;
+    double eRaz = 0.662;  // key e_eraz
+
+    // main
+    int stabWorkEnable = 1;
+    int disableAdvHardFlag = 0;
+    int noReperFlag = 0;
+    int kRepMin = 250;
+    int kRepMax = 730;
+    double sRepMin = 30.0;  // integers in the file, held as reals
+    double sRepMax = 65.0;
+    int allSpChNumber = 1023;  // as stored; every use clamps it (allSpChFor)
+    int advSubFonMode = 0;
+
+    // badtime, microseconds
+    double irqWorkTime = 0.0;
+    double chanelConvertTime = 0.0;
+
+    // qeldriver
+    std::vector<std::string> drivers;  // the entries driver0 ... up to the first short one
+    int currentDriverStored = 0;       // as read
+    int nKanal = 0;
+    int nInterfase = 0;
+    int indPeriodStored = 1;  // as read
+
+    // The driver entry in use: the stored index when it names an entry, else entry 0; -1 when
+    // the list is empty.
+    int currentDriver() const;
+    // The entry text in use, empty when there is none.
+    std::string currentDriverEntry() const;
+    // Seconds between indicator refreshes: at least 1 (0 or less would poll the device without
+    // pause), at most an hour.
+    int indicationPeriod() const;
+    // AllSpChNumber for a record of n channels: kept within 1 ... n-1 so it can index the
+    // record's arrays.
+    int allSpChFor(int channelCount) const;
+
+    // Reads the sections in the order qeldir, qelfile, qelpic, main, badtime, qeldriver. A
+    // missing file gives the defaults; a real outside its range keeps the built-in value.
+    static MainSettings read(const Profile& profile, const Paths& paths);
+
+    // The keys marked "written at exit", whether or not they changed. Each key is written into
+    // the file as it is now, so sections others wrote during the session are kept.
+    bool writeAtExit(const std::filesystem::path& iniPath) const;
+};
+
+}  // namespace zev

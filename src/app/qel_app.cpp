@@ -1,0 +1,350 @@
+#include "app/qel_app.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include "app/about_dialog.h"
+#include "app/accumulation_link.h"
+#include "app/app_context.h"
+#include "app/archive_dir_dialog.h"
+#include "app/command_table.h"
+#include "app/file_chooser.h"
+#include "app/main_frame.h"
+#include "app/qt_sound.h"
+#include "app/tool_box.h"
+#include "platform/numbers.h"
+#include "platform/profile.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/help_window.h"
+#include "platform/ui/qt_interaction.h"
+
+namespace zev {
+
+namespace {
+
+std::filesystem::path toPath(const QString& q) {
+    return std::filesystem::path(q.toStdString());
+}
+
+}  // namespace
+
+const std::set<int>& QelApp::pendingCommands() {
+    using namespace cmd;
+    static const std::set<int> pending = {
+        EffCalibrationByPeaks, ActivityByPeaks,    ActivityByErn,
+        EffCalibrationByErn,   EffCalibrationLoad, EffCalibrationSave,
+        EffCalibrationClear,   EnergyCalibration,  DoseRate,
+        DoseSettings,          Radiometry,         ShowProtocol,
+        AddToProtocol,
+    };
+    return pending;
+}
+
+QelApp::QelApp(Paths paths, QelAppOptions options) : options_(std::move(options)) {
+    Interaction* ui = options_.ui;
+    if (!ui) {
+        ownUi_ = std::make_unique<QtInteraction>();
+        ui = ownUi_.get();
+    }
+    ctx_ = std::make_unique<AppContext>(std::move(paths), *ui);
+}
+
+QelApp::~QelApp() {
+    shutdown();
+    docs_.reset();
+    frame_.reset();
+}
+
+Interaction& QelApp::ui() {
+    return ctx_->ui;
+}
+
+void QelApp::setAccumulationLink(AccumulationLink* link) {
+    accumulation_ = link;
+    if (docs_) docs_->setAccumulation(link);
+}
+
+void QelApp::readSettings() {
+    AppContext& c = *ctx_;
+    const Profile ini = Profile::load(c.paths.iniPath);
+    c.settings = MainSettings::read(ini, c.paths);
+    loadSearchParameters(ini, c.peakEnv.params);
+    c.peakEnv.kRepMin = c.settings.kRepMin;
+    c.referenceZone = ReferenceZone::read(ini);
+    c.viewSettings.allSpChNumber = c.settings.allSpChNumber;
+    c.viewSettings.kRepMin = c.settings.kRepMin;
+    c.viewSettings.sRepMin = c.settings.sRepMin;
+    c.viewSettings.sRepMax = c.settings.sRepMax;
+    c.viewSettings.noReperFlag = c.settings.noReperFlag;
+}
+
+void QelApp::createCalibration() {
+    AppContext& c = *ctx_;
+    const int channels = c.spectrumEnv.defaultChannelCount;
+    c.kal = std::make_unique<Kal_qel>(channels);
+    if (!c.kal->loadReferenceFile(c.settings.reperFile, channels))
+        c.ui.message(cformat("Невозможно загрузить калибровочный файл %s\n ",
+                             c.settings.reperFile.string().c_str()),
+                     "QEL", Buttons::Ok, Icon::Exclamation);
+    c.kal->referenceFile = c.settings.reperFile;
+    loadDoseSettings(c.paths.iniPath, c.dose);
+    c.stabilizationFileLoaded = c.kal->loadCoefficientFile(c.settings.polyFile);
+    c.kal->coefficientFile = c.settings.polyFile;
+    if (!c.stabilizationFileLoaded) {
+        c.ui.message(cformat("Невозможно загрузить файл %s\n Работа без стабилизации "
+                             "cпектрометрического тракта. ",
+                             c.settings.polyFile.string().c_str()),
+                     "ZEV", Buttons::Ok, Icon::Exclamation);
+        // Off for this session only; StabWorkEnable keeps what the user chose.
+        c.kal->enabled = 0;
+    } else {
+        c.kal->enabled = c.settings.stabWorkEnable != 0 ? 1 : 0;
+    }
+    c.spectrumEnv.defaultPoints = c.kal->calibrationPoints;
+}
+
+void QelApp::start() {
+    AppContext& c = *ctx_;
+    // A. The main window.
+    frame_ = std::make_unique<MainFrame>(c.ui);
+    frame_->setApplicationTarget(this);
+    if (ownUi_) ownUi_->setParent(frame_.get());
+    FileChooser* files = options_.files;
+    if (!files) {
+        ownFiles_ = std::make_unique<QtFileChooser>(frame_.get());
+        files = ownFiles_.get();
+    }
+    docs_ = std::make_unique<DocManager>(c, *frame_->mdiArea(), *files, options_.viewFactory);
+    docs_->setAccumulation(accumulation_);
+    frame_->frameCommand = [this](int id) { return frameCommand(id); };
+    frame_->frameCommandState = [this](int id) { return frameCommandState(id); };
+    frame_->canClose = [this] {
+        if (!docs_->queryCloseAll()) return false;
+        DocumentWindow::setApplicationClosing(true);
+        return true;
+    };
+    // B1. Dropped files.
+    frame_->filesDropped = [this](const QStringList& list) {
+        std::vector<std::filesystem::path> paths;
+        for (const QString& f : list)
+            paths.push_back(toPath(f));
+        ctx_->ui.beginCommand();
+        docs_->openDropped(paths);
+    };
+    frame_->toolBox()->bufferDropped = [this](int source, int target) {
+        emit ctx_->notifier.copySpectrum(docs_->standardWindow(source),
+                                         docs_->standardWindow(target));
+    };
+    connect(&c.notifier, &Notifier::copySpectrum, this,
+            [this](QWidget* s, QWidget* t) { docs_->copySpectrum(s, t); });
+    docs_->standardActivated = [this] { refreshStabilizationMark(); };
+
+    c.ui.beginCommand();
+    // B3. The program-wide parameter vectors.
+    loadParamVectorsFromFile(c.paths.akprobRep, c.paramVectors, &c.ui);
+    // B4. The main settings.
+    readSettings();
+    // B5. The driver entry: the default channel count and the sound mark.
+    c.driver =
+        parseDriverEntry(c.settings.currentDriverEntry(), c.settings.nKanal, c.settings.nInterfase);
+    if (c.driver.channelsFromEntry) c.spectrumEnv.defaultChannelCount = c.driver.par.channels;
+    writePrivateProfileString("qeldriver", "NKanal", std::to_string(c.settings.nKanal),
+                              c.paths.iniPath);
+    writeDriverNKanal(c.paths, c.settings.nKanal);
+    // B6 is the archive directory held in the settings: the file dialogs start there.
+    // B7. Calibration, dose meter settings, stabilization.
+    createCalibration();
+    // B8, B9. The standard documents and windows.
+    docs_->createStandardDocuments();
+    // B10. The default background.
+    docs_->loadDefaultBackground();
+    // B11. The accumulation record goes to the stabilization; the panel comes with it.
+    if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop))
+        c.kal->spectrum = nakop->getRecord();
+    // B12.
+    frame_->showMaximized();
+    // B13. The smoothing settings.
+    c.filter = FilterSettings::startUp(c.paths.iniPath);
+    // B14. The start-up sound.
+    if (options_.sound) {
+        waveDevice_ = std::make_unique<QtWaveDevice>();
+        wave_ = std::make_unique<WavePlayback>(
+            *waveDevice_, c.ui, wavePlaybackEnabled(c.settings.currentDriverEntry()));
+        wave_->play(c.paths.resourcesDir / "sounds" / "bright.wav");
+    }
+    // B15.
+    refreshStabilizationMark();
+    frame_->updateCommandStates();
+}
+
+void QelApp::shutdown() {
+    if (shutDown_ || !frame_) return;
+    shutDown_ = true;
+    ctx_->settings.writeAtExit(ctx_->paths.iniPath);
+    if (wave_) wave_->stop();
+    wave_.reset();
+    waveDevice_.reset();
+}
+
+bool QelApp::stabilizationOn() const {
+    return ctx_->kal && ctx_->kal->enabled && ctx_->stabilizationFileLoaded;
+}
+
+void QelApp::refreshStabilizationMark() {
+    if (!frame_) return;
+    if (QAction* a = frame_->action(cmd::Stabilization)) {
+        a->setCheckable(true);
+        a->setChecked(stabilizationOn());
+    }
+}
+
+void QelApp::toggleStabilization() {
+    AppContext& c = *ctx_;
+    if (!c.kal) return;
+    if (stabilizationOn()) {
+        setStabilizationEnabled(*c.kal, false);
+        writePrivateProfileString("main", "StabWorkEnable", "0", c.paths.iniPath);
+        c.settings.stabWorkEnable = 0;
+    } else if (!c.stabilizationFileLoaded) {
+        c.ui.message(
+            "Не загружен файл ZEV.POL. \nРабота без стабилизации cпектрометрического "
+            "тракта. ",
+            "Стабилизация", Buttons::Ok, Icon::Exclamation);
+    } else {
+        setStabilizationEnabled(*c.kal, true);
+        writePrivateProfileString("main", "StabWorkEnable", "1", c.paths.iniPath);
+        c.settings.stabWorkEnable = 1;
+    }
+    refreshStabilizationMark();
+}
+
+void QelApp::chooseArchiveDirectory() {
+    FileChooser* files = options_.files ? options_.files : ownFiles_.get();
+    ArchiveDirDialog dlg(QString::fromStdString(ctx_->settings.archDirText), *files, frame_.get());
+    if (dlg.exec() != QDialog::Accepted) return;
+    // The key keeps the text as typed; the program uses it mapped into the workspace.
+    const std::string text = dlg.directory().toStdString();
+    docs_->setArchiveDirectory(ctx_->paths.mapStoredPath(text), false);
+    ctx_->settings.archDirText = text;
+    writePrivateProfileString("qeldir", "ArchDir", text, ctx_->paths.iniPath);
+}
+
+void QelApp::signalArithmetic(int command) {
+    TFrameDocument* active = docs_->topDocument();
+    TFrameDocument* signal = docs_->standardDocument(kBufSignal);
+    if (!active || !signal) return;
+    if (command == cmd::MultiplyByConstant) {
+        auto text = ctx_->ui.inputBox("Введите значение множителя",
+                                      "Умножить спектр на коэффициент", "0", 20);
+        if (!text) return;
+        active->multiply(static_cast<float>(textToNumber(*text)));
+        if (active == signal || active == docs_->standardDocument(kBufFon))
+            docs_->refreshAfterChange(*active);
+    } else {
+        if (command == cmd::SignalAdd)
+            signal->add(*active);
+        else
+            signal->subtract(*active);
+        docs_->refreshAfterChange(*signal);
+    }
+    if (QWidget* v = docs_->viewOf(active)) v->update();
+}
+
+void QelApp::showAbout() {
+    AboutDialog dlg(frame_.get());
+    dlg.exec();
+}
+
+bool QelApp::handleCommand(int id) {
+    using namespace cmd;
+    switch (id) {
+        case FileNew:
+            docs_->newSpectrum();
+            return true;
+        case FileOpen:
+            docs_->open();
+            return true;
+        case FileLoad:
+            docs_->loadIntoActive();
+            return true;
+        case Exit:
+            frame_->close();
+            return true;
+        case Stabilization:
+            toggleStabilization();
+            return true;
+        case ArchiveDirectory:
+            chooseArchiveDirectory();
+            return true;
+        case SignalAdd:
+        case SignalSubtract:
+        case MultiplyByConstant:
+            signalArithmetic(id);
+            return true;
+        case HelpContents:
+            frame_->help().showContents();
+            return true;
+        case HelpUsing:
+            frame_->help().showUsage();
+            return true;
+        case HelpAbout:
+            showAbout();
+            return true;
+        default:
+            break;
+    }
+    if (const int buffer = bufferOfToolBoxCommand(id); buffer >= 0) {
+        docs_->activateStandard(buffer);
+        return true;
+    }
+    // In the menu, with nothing behind them yet.
+    return pendingCommands().count(id) > 0;
+}
+
+std::optional<CommandState> QelApp::commandState(int id) const {
+    using namespace cmd;
+    switch (id) {
+        case FileNew:
+        case FileOpen:
+        case Exit:
+        case ArchiveDirectory:
+        case SignalAdd:
+        case SignalSubtract:
+        case MultiplyByConstant:
+        case HelpContents:
+        case HelpUsing:
+        case HelpAbout:
+        case Radiometry:
+            return CommandState{true, {}};
+        case FileLoad:
+            return CommandState{docs_ && docs_->activeDocument() != nullptr, {}};
+        case Stabilization:
+            return CommandState{true, stabilizationOn()};
+        case DoseRate:
+        case DoseSettings:
+            return CommandState{false, {}};
+        default:
+            break;
+    }
+    if (bufferOfToolBoxCommand(id) >= 0) return CommandState{true, {}};
+    if (pendingCommands().count(id)) return CommandState{true, {}};
+    return std::nullopt;
+}
+
+bool QelApp::frameCommand(int id) {
+    if (id == cmd::FileSaveAs) {
+        if (TFrameDocument* d = docs_->activeDocument()) docs_->saveAs(*d);
+        return true;
+    }
+    return id == cmd::FilePrint || id == cmd::FilePrinterSetup;
+}
+
+std::optional<CommandState> QelApp::frameCommandState(int id) const {
+    if (id == cmd::FileSaveAs) return CommandState{docs_ && docs_->activeDocument() != nullptr, {}};
+    return std::nullopt;
+}
+
+}  // namespace zev

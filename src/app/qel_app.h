@@ -1,0 +1,89 @@
+#pragma once
+// The application object: start-up in its fixed order, the program-wide context, the commands
+// the application answers, and the settings written at exit.
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <set>
+
+#include "app/doc_manager.h"
+#include "platform/paths.h"
+#include "platform/ui/command_target.h"
+
+namespace zev {
+
+struct AppContext;
+class AccumulationLink;
+class FileChooser;
+class Interaction;
+class MainFrame;
+class QtInteraction;
+class WaveDevice;
+class WavePlayback;
+
+struct QelAppOptions {
+    // Where messages go; by default message boxes on the frame.
+    Interaction* ui = nullptr;
+    // The file dialogs; by default QFileDialog.
+    FileChooser* files = nullptr;
+    // Builds the view of a spectrum document; by default the spectrum view.
+    DocManager::ViewFactory viewFactory;
+    // The start-up sound (tests switch it off).
+    bool sound = true;
+    // Creates the accumulation panel (tests may run without one).
+    bool accumulationPanel = true;
+};
+
+class QelApp : public QObject, public CommandTarget {
+    Q_OBJECT
+  public:
+    QelApp(Paths paths, QelAppOptions options = {});
+    ~QelApp() override;
+
+    // Builds the main window and runs the start-up steps; the frame ends shown maximized.
+    void start();
+    // Writes the settings marked for exit and unbinds; safe to call more than once.
+    void shutdown();
+
+    AppContext& context() { return *ctx_; }
+    MainFrame& frame() { return *frame_; }
+    DocManager& docs() { return *docs_; }
+    Interaction& ui();
+
+    // The stabilization switch shows the object's real state: on and its file loaded.
+    bool stabilizationOn() const;
+    void refreshStabilizationMark();
+
+    // The application's commands.
+    bool handleCommand(int id) override;
+    std::optional<CommandState> commandState(int id) const override;
+
+    // Commands that are in the menu but whose dialogs are not part of the program yet.
+    static const std::set<int>& pendingCommands();
+
+    void setAccumulationLink(AccumulationLink* link);
+
+  private:
+    void readSettings();
+    void createCalibration();
+    void toggleStabilization();
+    void chooseArchiveDirectory();
+    void signalArithmetic(int command);
+    void showAbout();
+    bool frameCommand(int id);
+    std::optional<CommandState> frameCommandState(int id) const;
+
+    QelAppOptions options_;
+    std::unique_ptr<QtInteraction> ownUi_;
+    std::unique_ptr<AppContext> ctx_;
+    std::unique_ptr<MainFrame> frame_;
+    std::unique_ptr<FileChooser> ownFiles_;
+    std::unique_ptr<DocManager> docs_;
+    std::unique_ptr<WaveDevice> waveDevice_;
+    std::unique_ptr<WavePlayback> wave_;
+    QWidget* panel_ = nullptr;
+    AccumulationLink* accumulation_ = nullptr;
+    bool shutDown_ = false;
+};
+
+}  // namespace zev

@@ -1,0 +1,108 @@
+#include "app/tool_box.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "app/buffer_drag.h"
+#include "app/command_table.h"
+#include "platform/ui/command_ids.h"
+#include "spectrum/standard_buffers.h"
+
+namespace zev {
+
+int bufferOfToolBoxCommand(int command) {
+    for (int i = 0; i < 4; ++i)
+        if (standardBuffer(i).toolBoxId == command) return i;
+    return -1;
+}
+
+BufferButton::BufferButton(int bufferIndex, QWidget* parent)
+    : QToolButton(parent), bufferIndex_(bufferIndex) {
+    setAcceptDrops(true);
+    setObjectName(QStringLiteral("bufferButton%1").arg(bufferIndex));
+}
+
+void BufferButton::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        pressPos_ = e->position().toPoint();
+        pressed_ = true;
+    }
+    QToolButton::mousePressEvent(e);
+}
+
+void BufferButton::mouseMoveEvent(QMouseEvent* e) {
+    if (pressed_ && (e->buttons() & Qt::LeftButton) &&
+        (e->position().toPoint() - pressPos_).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        pressed_ = false;
+        setDown(false);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(makeBufferMime(bufferIndex_));
+        drag->setPixmap(icon().pixmap(iconSize()));
+        drag->exec(Qt::CopyAction);
+        return;
+    }
+    QToolButton::mouseMoveEvent(e);
+}
+
+void BufferButton::dragEnterEvent(QDragEnterEvent* e) {
+    auto src = bufferFromMime(e->mimeData());
+    if (src && *src != bufferIndex_)
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void BufferButton::dropEvent(QDropEvent* e) {
+    auto src = bufferFromMime(e->mimeData());
+    if (!src || *src == bufferIndex_) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    const int source = *src;
+    const int target = bufferIndex_;
+    // The copy asks questions: let the drag end first.
+    QTimer::singleShot(0, this, [this, source, target] {
+        if (bufferDropped) bufferDropped(source, target);
+    });
+}
+
+ToolBox::ToolBox(const std::function<QAction*(int)>& actionFor, QWidget* parent)
+    : QToolBar(QStringLiteral("ADToolBox"), parent) {
+    setObjectName(QStringLiteral("toolBox"));
+    setMovable(false);
+    QFont f = font();
+    f.setPointSize(10);
+    setFont(f);
+    for (int id : toolBoxButtons()) {
+        if (id == 0) {
+            addSeparator();
+            continue;
+        }
+        QAction* action = actionFor(id);
+        const int buffer = bufferOfToolBoxCommand(id);
+        if (buffer < 0) {
+            addAction(action);
+        } else {
+            auto* b = new BufferButton(buffer, this);
+            b->setDefaultAction(action);
+            b->setAutoRaise(true);
+            b->bufferDropped = [this](int s, int t) {
+                if (bufferDropped) bufferDropped(s, t);
+            };
+            buttons_[buffer] = b;
+            addWidget(b);
+        }
+    }
+}
+
+BufferButton* ToolBox::bufferButton(int bufferIndex) const {
+    return bufferIndex >= 0 && bufferIndex < 4 ? buttons_[bufferIndex] : nullptr;
+}
+
+}  // namespace zev
