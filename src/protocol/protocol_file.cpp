@@ -80,7 +80,13 @@ std::string protocolText(std::string_view fileBytes) {
 bool startProtocolFile(const ProtocolNames& names, Interaction& ui) {
     std::error_code ec;
     fs::create_directories(names.archiveDir, ec);
-    if (auto old = readFileBytes(names.workingFile); old && !isEmptyProtocol(*old)) {
+    const auto old = readFileBytes(names.workingFile);
+    if (!old && (fs::exists(names.workingFile, ec) || ec)) {
+        // There but unreadable: it cannot be kept, so it is not emptied either.
+        reportWriteFailure(ui, names.workingFile);
+        return false;
+    }
+    if (old && !isEmptyProtocol(*old)) {
         const fs::path backup = names.archiveDir / kProtocolBackupName;
         if (!writeFileAtomic(backup, *old)) {
             reportWriteFailure(ui, backup);

@@ -117,5 +117,17 @@ TEST(ProtocolFile, AProtocolThatCannotBeBackedUpIsNotEmptied) {
               "Невозможна запись в файл протокола\n" + (n.archiveDir / "ZEV_PROT.BAK").string());
 }
 
+TEST(ProtocolFile, AWorkingFileThatCannotBeReadIsLeftAlone) {
+    TestWorkspace ws;
+    const ProtocolNames n = protocolNames(ws.dir() / "ARCH", "S.QEL");
+    std::filesystem::create_directories(n.workingFile / "inside");  // a folder in its place
+    ScriptedInteraction ui;
+    ui.expectMessage();
+    EXPECT_FALSE(startProtocolFile(n, ui));
+    EXPECT_TRUE(std::filesystem::exists(n.workingFile / "inside"));
+    EXPECT_EQ(ui.messages()[0].text,
+              "Невозможна запись в файл протокола\n" + n.workingFile.string());
+}
+
 }  // namespace
 }  // namespace zev
