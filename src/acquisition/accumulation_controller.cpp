@@ -1,0 +1,334 @@
+#include "acquisition/accumulation_controller.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "calibration/kal_qel.h"
+#include "calibration/stabilization.h"
+#include "dose/dose_state.h"
+#include "dose/speaker.h"
+#include "peaks/smoothing.h"
+#include "platform/clock.h"
+#include "platform/interaction.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "spectrum/frame_qel.h"
+#include "spectrum/tframe_document.h"
+
+namespace zev {
+
+namespace {
+
+constexpr const char* kStabilizationFailed = "Стабилизация не состоялась";
+constexpr const char* kLowBattery =
+    "Ресурс аккумуляторов спектрометра ниже нормы.\n  Завершите работу и выключите спектрометр! ";
+constexpr const char* kEmptyBattery =
+    "Ресурс аккумулятора спектрометра исчерпан.\n  Дальнейшая работа  невозможжна! ";
+constexpr int kStopPollMs = 20;
+
+class Flag {
+  public:
+    explicit Flag(bool& f) : f_(f) { f_ = true; }
+    ~Flag() { f_ = false; }
+
+  private:
+    bool& f_;
+};
+
+}  // namespace
+
+AccumulationController::AccumulationController(AccumulationContext context,
+                                               AccumulationSettings settings,
+                                               const DriverEntry& entry)
+    : ctx_(std::move(context)), settings_(settings) {
+    pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    rebind(entry);
+    if (binding_.bound()) {
+        binding_.start(0);
+        if (Frame_qel* s = spectrum()) s->stamp.setNow(ctx_.clock.wallTime());
+        binding_.batteryVoltage();
+        binding_.batteryVoltage();
+    }
+    stop();
+}
+
+AccumulationController::~AccumulationController() {
+    // The window is going away: no repaint or message may reach it, only the device is stopped.
+    if (binding_.bound() && !binding_.idle()) binding_.stop();
+    binding_.unbind();
+}
+
+Frame_qel* AccumulationController::spectrum() {
+    return ctx_.document.getRecord();
+}
+
+int64_t AccumulationController::indicationPeriodMs() const {
+    const int64_t seconds = std::clamp<int64_t>(settings_.indicationPeriod, 1, 3600);
+    return seconds * 1000 + 2;
+}
+
+void AccumulationController::rebind(const DriverEntry& entry) {
+    WaitCursor wait(ctx_.ui);
+    Frame_qel* s = spectrum();
+    if (s && !entry.moduleName.empty()) {
+        binding_.unbind();
+        const auto path = resolveDriverModule(entry.moduleName, ctx_.paths, ctx_.driverDirs);
+        binding_.bind(path, entry.moduleName, entry.par, ctx_.ui, ctx_.paths.workspace);
+        if (auto n = binding_.channelCount(); n && *n != s->channelCount) s->resize(*n);
+        ctx_.document.peaks.clear();
+        ctx_.document.notifyViews(TFrameDocument::kNotifyRevert);
+    }
+    updateIndicators();
+    if (binding_.bound()) selectStabilizationModel(ctx_.kal, binding_.stabilizationModelFlag());
+}
+
+void AccumulationController::setExposureText(std::string_view text) {
+    std::string kept;
+    for (char c : text) {
+        if ((c >= '0' && c <= '9') || c == ' ') kept.push_back(c);
+        if (kept.size() == kMaxExposureText) break;
+    }
+    exposureText_ = std::move(kept);
+}
+
+int32_t AccumulationController::exposure() const {
+    return textToInt(exposureText_);
+}
+
+AccumulationController::State AccumulationController::state() const {
+    if (endCountdown_) return State::Ending;
+    return timerRunning_ ? State::Running : State::Idle;
+}
+
+void AccumulationController::readSpectrum(bool initial) {
+    Frame_qel* s = spectrum();
+    if (!s || !binding_.bound() || !s->isValid()) return;
+    bool resized = false;
+    auto follow = [&] {
+        if (auto n = binding_.channelCount(); n && *n != s->channelCount) {
+            s->resize(*n);
+            resized = true;
+        }
+    };
+    if (initial) {
+        follow();
+        ctx_.document.setTitle(kAccumulationTitle);
+    }
+    if (!s->isValid()) return;
+    s->integral = binding_.totalCounts();
+    s->integralSigma = static_cast<float>(std::sqrt(static_cast<double>(s->integral)));
+    s->liveTime = binding_.liveTime();
+    follow();
+    if (!s->isValid()) return;
+    countRate_ = binding_.readSpectrum(s->displayCounts);
+    if (!ctx_.document.peaks.empty()) {
+        ctx_.document.peaks.clear();
+        ctx_.host.repaint();
+    }
+    if (resized) ctx_.host.repaint();
+
+    // Dead time: each pulse costs the interrupt time plus a conversion time that grows with its
+    // channel.
+    const size_t n = std::min<size_t>(s->displayCounts.size(),
+                                      static_cast<size_t>(binding_.channelCount().value_or(0)));
+    double dead = 0;
+    for (size_t i = 0; i < n; ++i)
+        dead += s->displayCounts[i] *
+                (static_cast<double>(i) * settings_.chanelConvertTime + settings_.irqWorkTime) /
+                1000000.0;
+    if (dead != 0)
+        s->liveTime = truncToUint32(std::max(0.0, static_cast<double>(s->liveTime) - dead));
+}
+
+void AccumulationController::updateIndicators() {
+    if (!binding_.bound()) {
+        indicators_ = {};
+        return;
+    }
+    const bool idle = binding_.idle();
+    const uint32_t integral = binding_.totalCounts();
+    const uint32_t live = binding_.liveTime();
+    const unsigned long rate =
+        idle && live > 0 ? integral / live : static_cast<unsigned long>(std::max(countRate_, 0));
+    indicators_.count = cformat("%lu", static_cast<unsigned long>(integral));
+    indicators_.rate = cformat("%lu", rate);
+    indicators_.time = cformat("%8lu", static_cast<unsigned long>(live));
+    lastIntegral_ = integral;
+    lastLiveTime_ = live;
+}
+
+void AccumulationController::keepMeasured() {
+    Frame_qel* s = spectrum();
+    if (!s || !s->isValid()) return;
+    s->loadParamVectors();
+    const size_t n = std::min(s->displayCounts.size(), s->measuredCounts.size());
+    std::copy_n(s->displayCounts.begin(), n, s->measuredCounts.begin());
+}
+
+void AccumulationController::stabilizeAfterAccumulation() {
+    Frame_qel* s = spectrum();
+    if (!s) return;
+    const std::optional<double> t = binding_.temperature();
+    // A temperature the device could not measure cannot correct anything.
+    const int result = t ? stabilize(&ctx_.kal, s, *t, ctx_.stabilization, ctx_.ui)
+                         : static_cast<int>(kReferenceUnusable);
+    if (result < 0) ctx_.ui.message(kStabilizationFailed, "", Buttons::Ok, Icon::Exclamation);
+}
+
+void AccumulationController::start() {
+    if (!binding_.bound()) return;
+    const int32_t seconds = exposure();
+    if (binding_.idle()) {
+        readSpectrum(true);
+        ctx_.host.repaint();
+        binding_.setPreset(seconds);
+        binding_.start(seconds);
+        preset_ = seconds;
+        if (Frame_qel* s = spectrum()) s->stamp.setNow(ctx_.clock.wallTime());
+        ctx_.host.startIndicationTimer(indicationPeriodMs());
+        timerRunning_ = true;
+    } else {
+        binding_.setPreset(seconds);
+        preset_ = seconds;
+    }
+}
+
+void AccumulationController::applyExposure() {
+    if (!binding_.bound()) return;
+    preset_ = exposure();
+    binding_.setPreset(preset_);
+}
+
+void AccumulationController::tick() {
+    if (inTick_) return;
+    Flag busy(inTick_);
+    if (!binding_.bound()) {
+        ctx_.host.stopIndicationTimer();
+        timerRunning_ = false;
+        return;
+    }
+    if (endCountdown_) {
+        endCountdown_ = false;
+        ctx_.host.stopIndicationTimer();
+        timerRunning_ = false;
+        ctx_.speaker.off();
+        if (ctx_.filter.smoothsAfterAccumulation()) ctx_.host.smoothAccumulation();
+        stabilizeAfterAccumulation();
+        ctx_.host.repaint();
+        ctx_.ui.setWaitCursor(false);
+        return;
+    }
+    if (binding_.idle()) {
+        // The exposure ended: an accumulation's end is a unit of work of its own, so its
+        // messages are not suppressed by an earlier one.
+        ctx_.ui.beginCommand();
+        ctx_.ui.beep();
+        endCountdown_ = true;
+        playTone(ctx_.speaker, kEndToneHz);
+        ctx_.host.startIndicationTimer(kEndStepMs);
+        ctx_.ui.setWaitCursor(true);
+        readSpectrum(false);
+        updateIndicators();
+        readSpectrum(false);
+        binding_.stop();
+        keepMeasured();
+        return;
+    }
+    readSpectrum(false);
+    updateIndicators();
+    readSpectrum(false);
+    if (!resetQuestionOpen_) ctx_.host.repaintIncremental();
+    const int64_t remaining = static_cast<int64_t>(preset_) - binding_.elapsedTime();
+    const int64_t period = std::clamp<int64_t>(settings_.indicationPeriod, 1, 3600);
+    if (remaining > 0 && remaining < period) ctx_.host.startIndicationTimer(remaining * 1000 + 2);
+}
+
+void AccumulationController::stop() {
+    if (!binding_.bound() || binding_.idle()) return;
+    ctx_.host.stopIndicationTimer();
+    timerRunning_ = false;
+    WaitCursor wait(ctx_.ui);
+    binding_.temperature();
+    binding_.stop();
+    const int64_t begin = ctx_.clock.monotonicMs();
+    while (!binding_.idle() && ctx_.clock.monotonicMs() - begin < kStopWaitMs)
+        pause(kStopPollMs);
+    readSpectrum(false);
+    updateIndicators();
+    readSpectrum(false);
+    keepMeasured();
+    if (ctx_.filter.smoothsAfterAccumulation()) ctx_.host.smoothAccumulation();
+    stabilizeAfterAccumulation();
+    ctx_.host.repaint();
+}
+
+void AccumulationController::reset() {
+    if (!binding_.bound()) return;
+    resetQuestionOpen_ = true;
+    const Answer a = ctx_.ui.message("Произвести сброс данных?", "Сброс накопления", Buttons::YesNo,
+                                     Icon::Exclamation);
+    resetQuestionOpen_ = false;
+    if (a != Answer::Yes) return;
+    binding_.clear();
+    readSpectrum(false);
+    updateIndicators();
+    if (Frame_qel* s = spectrum()) std::fill(s->measuredCounts.begin(), s->measuredCounts.end(), 0);
+    ctx_.host.repaint();
+}
+
+int AccumulationController::poll(int32_t p) {
+    if (inPoll_ || !binding_.bound()) return 0;
+    Flag busy(inPoll_);
+    if (settings_.disableAdvHard || ctx_.dose.singleChannelMode()) return 0;
+    bool batteryNow = readBattery_;
+    if (ctx_.dose.onChannelII()) {
+        if (!ctx_.dose.BatteryPollAtHighDose || p == 0) return 0;
+        batteryNow = true;
+    }
+    if (batteryNow) {
+        if (const std::optional<double> v = binding_.batteryVoltage()) {
+            if (*v >= kBatteryLow) {
+                batteryVoltage_ = *v;
+                lowBatteryCount_ = 0;
+            } else if (lowBatteryCount_++ > 2) {
+                // A single low reading may be a load peak; the fourth in a row is believed.
+                batteryVoltage_ = *v;
+                lowBatteryCount_ = 0;
+            }
+        }
+    } else if (const std::optional<double> t = binding_.temperature()) {
+        temperature_ = *t;
+    }
+    readBattery_ = !readBattery_;
+
+    if (!batteryVoltage_) return 1;
+    const double v = *batteryVoltage_;
+    if (v > kBatteryLow) lowWarned_ = emptyWarned_ = false;
+    if (v < kBatteryLow && v > kBatteryEmpty && !lowWarned_) {
+        playTone(ctx_.speaker, kLowBatteryToneHz);
+        lowWarned_ = true;
+        warningShown_ = true;
+        ctx_.ui.message(kLowBattery, "Предупреждение", Buttons::Ok, Icon::Stop);
+        warningShown_ = false;
+        ctx_.speaker.off();
+    }
+    if (v <= kBatteryEmpty && !emptyWarned_ && !warningShown_) {
+        playTone(ctx_.speaker, kEmptyBatteryToneHz);
+        emptyWarned_ = true;
+        ctx_.ui.message(kEmptyBattery, "Предупреждение", Buttons::Ok, Icon::Stop);
+        ctx_.speaker.off();
+    }
+    return 1;
+}
+
+bool AccumulationController::doseWindowCommandEnabled() {
+    return binding_.bound() && binding_.doseAvailable();
+}
+
+bool AccumulationController::doseSettingsCommandEnabled(bool doseWindowExists) {
+    return doseWindowExists && doseWindowCommandEnabled();
+}
+
+}  // namespace zev

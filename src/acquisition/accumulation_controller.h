@@ -1,0 +1,187 @@
+#pragma once
+// The accumulation panel's logic: it runs exposures on the spectrometer through the driver
+// binding, keeps the accumulation window's spectrum and the three indicators up to date, corrects
+// the live time for dead time, finishes an accumulation (measured copy, smoothing, stabilization)
+// and polls the battery and the detector temperature.
+//
+// It is a state machine without a window: the panel forwards its buttons, its timers (the
+// indication timer whose period the controller sets, and the 10 s poll timer) and shows
+// indicators() after each call. Time comes from the injected clock; the stop wait sleeps through
+// `pause`, so tests step the clock instead of waiting.
+//
+// Units: seconds (exposures, live and elapsed time), milliseconds (timer periods), microseconds
+// (dead-time constants), volts, degrees Celsius.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acquisition/driver_entry.h"
+#include "acquisition/nak_qel.h"
+#include "dose/dose_device.h"
+
+namespace zev {
+
+class Clock;
+class Frame_qel;
+class Interaction;
+class Kal_qel;
+class Speaker;
+class TFrameDocument;
+struct DoseState;
+struct FilterSettings;
+struct Paths;
+struct StabilizationContext;
+
+// Program-wide values the panel reads (main settings file).
+struct AccumulationSettings {
+    int32_t indicationPeriod = 1;    // qeldriver IndPeriod, s; used within 1 ... 3600
+    double irqWorkTime = 0.0;        // badtime IRQ_work_time, µs per registered pulse
+    double chanelConvertTime = 0.0;  // badtime Chanel_Convert_time, µs per channel of a pulse
+    bool disableAdvHard = false;     // main DisableAdvHardFlag
+};
+
+// What the panel's window does for the controller.
+class AccumulationHost {
+  public:
+    virtual ~AccumulationHost() = default;
+    // Window timer 1: (re)start with this period, or stop it.
+    virtual void startIndicationTimer(int64_t periodMs) = 0;
+    virtual void stopIndicationTimer() = 0;
+    virtual void repaint() = 0;             // the whole accumulation window
+    virtual void repaintIncremental() = 0;  // command 24366 to the accumulation view
+    virtual void smoothAccumulation() = 0;  // command 10050 to the accumulation view
+};
+
+struct AccumulationContext {
+    TFrameDocument& document;  // the standard buffer "Накопление"
+    Kal_qel& kal;
+    const StabilizationContext& stabilization;
+    const FilterSettings& filter;  // smoothing after accumulation
+    DoseState& dose;
+    Speaker& speaker;
+    Interaction& ui;
+    const Clock& clock;
+    AccumulationHost& host;
+    const Paths& paths;
+    std::vector<std::filesystem::path> driverDirs;  // the program's driver folders
+};
+
+struct AccumulationIndicators {
+    std::string count;  // control 106, "%lu"
+    std::string rate;   // control 107, "%lu"
+    std::string time;   // control 108, "%8lu"
+};
+
+class AccumulationController : public BatteryPollRequester {
+  public:
+    static constexpr int64_t kEndStepMs = 502;
+    static constexpr int64_t kStopWaitMs = 15000;
+    static constexpr int kEndToneHz = 1000;
+    static constexpr int kLowBatteryToneHz = 800;
+    static constexpr int kEmptyBatteryToneHz = 1500;
+    static constexpr double kBatteryLow = 5.5;
+    static constexpr double kBatteryEmpty = 5.0;
+    static constexpr std::size_t kMaxExposureText = 255;
+
+    // Construction of the panel: binds the driver of `entry` (the binding message when that
+    // fails), starts and stops an empty exposure and reads the battery twice. The panel's window
+    // runs the 10 s poll timer itself.
+    AccumulationController(AccumulationContext context, AccumulationSettings settings,
+                           const DriverEntry& entry);
+    // A running accumulation is stopped; the binding is released.
+    ~AccumulationController() override;
+    AccumulationController(const AccumulationController&) = delete;
+    AccumulationController& operator=(const AccumulationController&) = delete;
+
+    // Binds the driver of another entry (the old one is released).
+    void rebind(const DriverEntry& entry);
+
+    // The exposure field (control 101): only digits and blanks are kept, at most 255.
+    void setExposureText(std::string_view text);
+    const std::string& exposureText() const { return exposureText_; }
+    // The field as a decimal integer, saturating; unreadable text gives 0.
+    int32_t exposure() const;
+
+    void start();          // "Пуск"
+    void stop();           // "Стоп", and before another spectrum goes into the window
+    void reset();          // "Сброс"
+    void applyExposure();  // Enter in the panel: the exposure to the device's preset
+    void tick();           // window timer 1
+    // Message 448: the battery and temperature poll. 1 when handled, 0 when skipped.
+    int poll(int32_t p);
+    // The dose window's request (BatteryPollRequester).
+    void requestBatteryPoll(bool highDose) override { poll(highDose ? 1 : 0); }
+
+    enum class State { Idle, Running, Ending };
+    State state() const;
+    bool bound() const { return binding_.bound(); }
+    // Пуск/Стоп/Сброс are usable only with a bound driver.
+    bool controlsEnabled() const { return bound(); }
+    // Command 10026 (the dose-rate window) and 10027 (its settings).
+    bool doseWindowCommandEnabled();
+    bool doseSettingsCommandEnabled(bool doseWindowExists);
+
+    const AccumulationIndicators& indicators() const { return indicators_; }
+    std::optional<double> batteryVoltage() const { return batteryVoltage_; }
+    std::optional<double> temperature() const { return temperature_; }
+    int lowBatteryCount() const { return lowBatteryCount_; }
+
+    Nak_qel& binding() { return binding_; }
+    // The dose channels of the bound driver, for the dose-rate measurement.
+    DoseDevice& doseDevice() { return doseDevice_; }
+
+    // Sleeps between the device polls of the stop wait; the default sleeps for real.
+    std::function<void(int ms)> pause;
+
+  private:
+    class BindingDoseDevice : public DoseDevice {
+      public:
+        explicit BindingDoseDevice(Nak_qel& n) : nak_(n) {}
+        int32_t enableDoseChannels(int32_t on) override { return nak_.switchDoseChannels(on); }
+        double readChannelI(int32_t arg) override { return nak_.doseChannelI(arg); }
+        double readChannelII(int32_t arg) override { return nak_.doseChannelII(arg); }
+        double readTemperature() override { return nak_.temperature().value_or(0.0); }
+
+      private:
+        Nak_qel& nak_;
+    };
+
+    Frame_qel* spectrum();
+    int64_t indicationPeriodMs() const;
+    void readSpectrum(bool initial);
+    void updateIndicators();
+    // The measured copy after an accumulation: parameter vectors, then exactly N values.
+    void keepMeasured();
+    void stabilizeAfterAccumulation();
+
+    AccumulationContext ctx_;
+    AccumulationSettings settings_;
+    Nak_qel binding_;
+    BindingDoseDevice doseDevice_{binding_};
+    std::string exposureText_ = "1000";
+    int32_t preset_ = 0;  // the exposure last handed to the device
+    int32_t countRate_ = 0;
+    AccumulationIndicators indicators_;
+    uint32_t lastIntegral_ = 0, lastLiveTime_ = 0;
+
+    bool endCountdown_ = false;
+    bool resetQuestionOpen_ = false;
+    bool timerRunning_ = false;
+    // A tick or a poll that arrives while the previous one is still inside a message box is
+    // ignored: otherwise the nested tick would smooth the spectrum before it is kept.
+    bool inTick_ = false, inPoll_ = false;
+
+    std::optional<double> batteryVoltage_, temperature_;
+    int lowBatteryCount_ = 0;
+    bool readBattery_ = true;
+    bool lowWarned_ = false, emptyWarned_ = false, warningShown_ = false;
+};
+
+// The title of the accumulation window after reading the spectrum.
+inline constexpr const char* kAccumulationTitle = "Накопление";
+
+}  // namespace zev

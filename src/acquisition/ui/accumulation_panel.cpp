@@ -1,0 +1,204 @@
+#include "acquisition/ui/accumulation_panel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+#include "platform/interaction.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/command_target.h"
+
+namespace zev {
+
+namespace {
+
+QLabel* counter(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFrameShape(QFrame::Panel);
+    l->setFrameShadow(QFrame::Sunken);
+    l->setMinimumWidth(90);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont f(QStringLiteral("Fixedsys"));
+    f.setStyleHint(QFont::Monospace);
+    l->setFont(f);
+    return l;
+}
+
+}  // namespace
+
+TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
+    : QWidget(parent),
+      setup_(std::move(setup)),
+      exposure_(new QLineEdit(this)),
+      start_(new QPushButton(QStringLiteral("Пуск"), this)),
+      stop_(new QPushButton(QStringLiteral("Стоп"), this)),
+      reset_(new QPushButton(QStringLiteral("Сброс"), this)),
+      count_(counter(this, "static106")),
+      rate_(counter(this, "static107")),
+      time_(counter(this, "static108")),
+      indicationTimer_(new QTimer(this)),
+      pollTimer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("accumulationPanel"));
+    setWindowTitle(QStringLiteral("Накопление"));
+    exposure_->setObjectName(QStringLiteral("edit101"));
+    start_->setObjectName(QStringLiteral("button102"));
+    stop_->setObjectName(QStringLiteral("button103"));
+    reset_->setObjectName(QStringLiteral("button105"));
+    // Only digits and blanks, as the exposure field always took.
+    exposure_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), exposure_));
+    exposure_->setMaxLength(static_cast<int>(AccumulationController::kMaxExposureText));
+    exposure_->setMaximumWidth(110);
+    for (QPushButton* b : {start_, stop_, reset_}) b->setAutoDefault(false);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->addWidget(new QLabel(QStringLiteral("Экспоз"), this));
+    row->addWidget(exposure_);
+    row->addSpacing(8);
+    row->addWidget(start_);
+    row->addWidget(stop_);
+    row->addWidget(reset_);
+    row->addSpacing(16);
+    row->addWidget(new QLabel(QStringLiteral("Cчет"), this));
+    row->addWidget(count_);
+    row->addWidget(new QLabel(QStringLiteral("1/Сек"), this));
+    row->addWidget(rate_);
+    row->addWidget(new QLabel(QStringLiteral("Таймер"), this));
+    row->addWidget(time_);
+    row->addStretch();
+
+    indicationTimer_->setObjectName(QStringLiteral("timer1"));
+    pollTimer_->setObjectName(QStringLiteral("timer25"));
+    connect(indicationTimer_, &QTimer::timeout, this, [this] {
+        controller_->tick();
+        refresh();
+    });
+    connect(pollTimer_, &QTimer::timeout, this, [this] { poll(0); });
+    connect(exposure_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { controller_->setExposureText(t.toStdString()); });
+    connect(exposure_, &QLineEdit::returnPressed, this, [this] {
+        setup_.ui->beginCommand();
+        controller_->setExposureText(exposure_->text().toStdString());
+        controller_->applyExposure();
+        refresh();
+    });
+    connect(start_, &QPushButton::clicked, this, [this] {
+        setup_.ui->beginCommand();
+        controller_->setExposureText(exposure_->text().toStdString());
+        controller_->start();
+        refresh();
+    });
+    connect(stop_, &QPushButton::clicked, this, [this] {
+        setup_.ui->beginCommand();
+        controller_->stop();
+        refresh();
+    });
+    connect(reset_, &QPushButton::clicked, this, [this] {
+        setup_.ui->beginCommand();
+        controller_->reset();
+        refresh();
+    });
+
+    AccumulationContext context{*setup_.document, *setup_.kal, *setup_.stabilization,
+                                *setup_.filter,   *setup_.dose, *setup_.speaker,
+                                *setup_.ui,       *setup_.clock, *this,
+                                *setup_.paths,    setup_.driverDirs};
+    controller_ =
+        std::make_unique<AccumulationController>(context, setup_.settings, setup_.driver);
+    exposure_->setText(QString::fromStdString(controller_->exposureText()));
+    pollTimer_->start(10000);
+    refresh();
+}
+
+TDNakop::~TDNakop() {
+    indicationTimer_->stop();
+    pollTimer_->stop();
+    controller_.reset();
+}
+
+bool TDNakop::isRunning() const {
+    return controller_ && controller_->state() != AccumulationController::State::Idle;
+}
+
+int TDNakop::poll(int p) {
+    const int r = controller_->poll(p);
+    refresh();
+    return r;
+}
+
+bool TDNakop::doseWindowCommandEnabled() { return controller_->doseWindowCommandEnabled(); }
+bool TDNakop::doseSettingsCommandEnabled() {
+    return controller_->doseSettingsCommandEnabled(false);
+}
+
+void TDNakop::refresh() {
+    const bool usable = controller_->controlsEnabled();
+    start_->setEnabled(usable);
+    stop_->setEnabled(usable);
+    reset_->setEnabled(usable);
+    const AccumulationIndicators& ind = controller_->indicators();
+    count_->setText(QString::fromStdString(ind.count));
+    rate_->setText(QString::fromStdString(ind.rate));
+    time_->setText(QString::fromStdString(ind.time));
+}
+
+void TDNakop::startIndicationTimer(int64_t periodMs) {
+    indicationTimer_->start(static_cast<int>(std::clamp<int64_t>(periodMs, 1, 3600 * 1000 + 2)));
+}
+
+void TDNakop::stopIndicationTimer() { indicationTimer_->stop(); }
+
+void TDNakop::repaint() {
+    if (QWidget* v = setup_.view ? setup_.view() : nullptr) v->update();
+}
+
+void TDNakop::sendToView(int command) {
+    QWidget* v = setup_.view ? setup_.view() : nullptr;
+    if (auto* t = dynamic_cast<CommandTarget*>(v))
+        t->handleCommand(command);
+    else if (v)
+        v->update();
+}
+
+void TDNakop::repaintIncremental() { sendToView(cmd::Repaint); }
+
+void TDNakop::smoothAccumulation() { sendToView(cmd::SmoothGraph); }
+
+bool TDNakop::event(QEvent* e) {
+    // Alt+F4 inside the panel is the panel's question, not the frame's exit shortcut.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TDNakop::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) {
+        if (setup_.ui->message("Желаете выйти из программы?", "Предупреждение", Buttons::YesNo) ==
+                Answer::Yes &&
+            setup_.exitProgram)
+            setup_.exitProgram();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) return;  // the panel stays
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        controller_->setExposureText(exposure_->text().toStdString());
+        controller_->applyExposure();
+        refresh();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+}  // namespace zev

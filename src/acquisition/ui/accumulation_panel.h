@@ -1,0 +1,87 @@
+#pragma once
+// The accumulation panel "Накопление": the exposure field, "Пуск", "Стоп", "Сброс" and the
+// three counters. The controller does the work; the panel gives it its two timers (the
+// indication timer and the 10 s battery poll) and shows its indicators after every call.
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "acquisition/accumulation_controller.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace zev {
+
+struct AccumulationPanelSetup {
+    TFrameDocument* document = nullptr;  // the accumulation buffer
+    Kal_qel* kal = nullptr;
+    const StabilizationContext* stabilization = nullptr;
+    const FilterSettings* filter = nullptr;
+    DoseState* dose = nullptr;
+    Speaker* speaker = nullptr;
+    Interaction* ui = nullptr;
+    const Clock* clock = nullptr;
+    const Paths* paths = nullptr;
+    std::vector<std::filesystem::path> driverDirs;
+    AccumulationSettings settings;
+    DriverEntry driver;
+    // The accumulation window's view (repaints, 24366 and 10050 go to it).
+    std::function<QWidget*()> view;
+    // Alt+F4 answered Yes.
+    std::function<void()> exitProgram;
+};
+
+class TDNakop : public QWidget, public AccumulationHost {
+    Q_OBJECT
+public:
+    explicit TDNakop(AccumulationPanelSetup setup, QWidget* parent = nullptr);
+    ~TDNakop() override;
+
+    AccumulationController& controller() { return *controller_; }
+    bool isRunning() const;
+
+    // Message 448 (the 10 s poll sends p = 0).
+    int poll(int p);
+    // Enablers of the dose commands the frame delegates here.
+    bool doseWindowCommandEnabled();
+    bool doseSettingsCommandEnabled();
+
+    // Shows the controller's indicators and the usable buttons.
+    void refresh();
+
+    // AccumulationHost
+    void startIndicationTimer(int64_t periodMs) override;
+    void stopIndicationTimer() override;
+    void repaint() override;
+    void repaintIncremental() override;
+    void smoothAccumulation() override;
+
+    QTimer* indicationTimer() const { return indicationTimer_; }
+    QTimer* pollTimer() const { return pollTimer_; }
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void sendToView(int command);
+
+    AccumulationPanelSetup setup_;
+    QLineEdit* exposure_;
+    QPushButton* start_;
+    QPushButton* stop_;
+    QPushButton* reset_;
+    QLabel* count_;
+    QLabel* rate_;
+    QLabel* time_;
+    QTimer* indicationTimer_;
+    QTimer* pollTimer_;
+    std::unique_ptr<AccumulationController> controller_;
+};
+
+}  // namespace zev

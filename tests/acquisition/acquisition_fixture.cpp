@@ -1,0 +1,77 @@
+#include "acquisition_fixture.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+namespace zev::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "zev-acq-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+void writeText(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+fs::path FakeDriver::path() {
+    return ZEV_FAKE_DRIVER;
+}
+
+FakeDriver::FakeDriver() {
+    handle_ = dlopen(ZEV_FAKE_DRIVER, RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) throw std::runtime_error(dlerror());
+    auto get = reinterpret_cast<FakeDriverState* (*)()>(dlsym(handle_, "fake_driver_state"));
+    if (!get) throw std::runtime_error("fake_driver_state missing");
+    state_ = get();
+    *state_ = FakeDriverState{};
+}
+
+FakeDriver::~FakeDriver() {
+    if (handle_) dlclose(handle_);
+}
+
+std::vector<int> FakeDriver::calls() const {
+    return std::vector<int>(state_->log, state_->log + state_->logCount);
+}
+
+AccumulationRig::AccumulationRig() {
+    // A valid efficiency-calibration file, so keeping the measured copy shows nothing.
+    writeText(dir.path() / "AKPROB.REP", "1\r\n3\r\n1\r\n2\r\n3\r\n");
+    paths = Paths::fromWorkspace(dir.path());
+    env.defaultChannelCount = 1024;
+    env.akprobRep = paths.akprobRep;
+    env.ui = &ui;
+    env.clock = &clock;
+    document.open();
+    // Stabilization off unless a test switches it on: most tests are about the controller.
+    kal.enabled = 0;
+    filter.smoothAfterAccumulation = 0;
+    stabilization.stabIni = paths.stabIniPath;
+    driverDirs = {FakeDriver::path().parent_path()};
+}
+
+AccumulationController& AccumulationRig::make(const std::string& entryText,
+                                              AccumulationSettings settings) {
+    const DriverEntry entry = parseDriverEntry(entryText, 0, 0);
+    AccumulationContext ctx{document, kal,   stabilization, filter, dose,      speaker,
+                            ui,       clock, host,          paths,  driverDirs};
+    controller = std::make_unique<AccumulationController>(ctx, settings, entry);
+    controller->pause = [this](int ms) { clock.advance(ms); };
+    return *controller;
+}
+
+}  // namespace zev::test

@@ -1,0 +1,126 @@
+#pragma once
+// What the acquisition tests share: a scratch workspace, the scriptable driver module, and a rig
+// holding everything the accumulation controller is built on.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/accumulation_controller.h"
+#include "calibration/kal_qel.h"
+#include "calibration/stabilization.h"
+#include "dose/dose_state.h"
+#include "dose/speaker.h"
+#include "fake_driver.h"
+#include "peaks/pic_qel.h"
+#include "peaks/smoothing.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "spectrum/spectrum_env.h"
+#include "spectrum/tframe_document.h"
+#include "support/scripted_interaction.h"
+
+namespace zev::test {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+void writeText(const std::filesystem::path& p, const std::string& text);
+
+// The scriptable module, opened by the test as well so its state can be set and its call log
+// read. The state is reset when this object is made.
+class FakeDriver {
+  public:
+    FakeDriver();
+    ~FakeDriver();
+    FakeDriverState& state() { return *state_; }
+    std::vector<int> calls() const;
+    void clearLog() { state_->logCount = 0; }
+    static std::filesystem::path path();
+
+  private:
+    void* handle_ = nullptr;
+    FakeDriverState* state_ = nullptr;
+};
+
+class RecordingSpeaker : public Speaker {
+  public:
+    void tone(double hz) override {
+        tones.push_back(hz);
+        sounding = hz;
+    }
+    void off() override {
+        ++offs;
+        sounding.reset();
+    }
+    std::vector<double> tones;
+    int offs = 0;
+    std::optional<double> sounding;
+};
+
+class RecordingHost : public AccumulationHost {
+  public:
+    void startIndicationTimer(int64_t ms) override {
+        periods.push_back(ms);
+        timerMs = ms;
+    }
+    void stopIndicationTimer() override { timerMs.reset(); }
+    void repaint() override { ++repaints; }
+    void repaintIncremental() override { ++incrementals; }
+    void smoothAccumulation() override {
+        ++smoothings;
+        if (onSmooth) onSmooth();
+    }
+    std::vector<int64_t> periods;
+    std::optional<int64_t> timerMs;
+    int repaints = 0, incrementals = 0, smoothings = 0;
+    std::function<void()> onSmooth;
+};
+
+// A user who can also let a timer fire while a message box is open.
+class ReentrantInteraction : public ScriptedInteraction {
+  public:
+    Answer message(std::string_view text, std::string_view caption, Buttons buttons,
+                   Icon icon) override {
+        if (duringMessage) duringMessage();
+        return ScriptedInteraction::message(text, caption, buttons, icon);
+    }
+    std::function<void()> duringMessage;
+};
+
+// Everything the accumulation controller is built on, in a scratch workspace.
+struct AccumulationRig {
+    AccumulationRig();
+
+    // The controller bound to `entryText` (driver folders: the fake's and the simulator's).
+    AccumulationController& make(const std::string& entryText, AccumulationSettings settings = {});
+
+    Frame_qel& spectrum() { return *document.getRecord(); }
+
+    TempDir dir;
+    Paths paths;
+    ReentrantInteraction ui;
+    ManualClock clock;
+    SpectrumEnv env;
+    TFrameDocument document{env};
+    Kal_qel kal{1024};
+    PeakEnv peakEnv;
+    StabilizationContext stabilization{peakEnv, ReferenceZone{}, {}};
+    FilterSettings filter;
+    DoseState dose;
+    RecordingSpeaker speaker;
+    RecordingHost host;
+    std::vector<std::filesystem::path> driverDirs;
+    std::unique_ptr<AccumulationController> controller;
+};
+
+}  // namespace zev::test

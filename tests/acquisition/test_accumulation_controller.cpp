@@ -1,0 +1,537 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "acquisition/accumulation_controller.h"
+#include "acquisition_fixture.h"
+#include "spectrum/frame_qel.h"
+
+namespace zev {
+namespace {
+
+using State = AccumulationController::State;
+using test::AccumulationRig;
+using test::FakeDriver;
+
+const std::string kEntry = "libzev_fake_driver.so[1024:0,";
+
+bool contains(const std::vector<int>& v, int x) {
+    return std::find(v.begin(), v.end(), x) != v.end();
+}
+int occurrences(const std::vector<int>& v, int x) {
+    return static_cast<int>(std::count(v.begin(), v.end(), x));
+}
+
+class Accumulation : public testing::Test {
+  protected:
+    // A running device with `n` channels holding a recognisable spectrum.
+    void running(int n) {
+        auto& st = fake.state();
+        st.channels = static_cast<int16_t>(n);
+        st.writeCount = n;
+        for (int i = 0; i < n; ++i)
+            st.counts[i] = i % 97 + 1;
+        st.idle = 0;
+    }
+
+    FakeDriver fake;
+    AccumulationRig rig;
+};
+
+TEST_F(Accumulation, ConstructionBindsStartsAnEmptyExposureAndReadsTheBatteryTwice) {
+    rig.make(kEntry);
+    const auto calls = fake.calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<int>(calls.begin(), calls.begin() + 4), (std::vector<int>{5, 8, 9, 30}));
+    EXPECT_EQ(fake.state().lastChannels, 1024);
+    EXPECT_EQ(fake.state().lastFlag, 1);
+    EXPECT_TRUE(contains(calls, 13));
+    EXPECT_EQ(fake.state().lastStart, 0);
+    EXPECT_EQ(occurrences(calls, 16), 2);
+    EXPECT_TRUE(rig.controller->controlsEnabled());
+    EXPECT_EQ(rig.controller->state(), State::Idle);
+    EXPECT_EQ(rig.ui.messageCount(), 0);
+}
+
+TEST_F(Accumulation, WithoutABoundDriverNothingIsCalledAndThePanelIsInert) {
+    fake.state().missingOrdinal = 17;
+    rig.ui.expectMessage();
+    auto& c = rig.make(kEntry);
+    ASSERT_EQ(rig.ui.messageCount(), 1);
+    EXPECT_EQ(rig.ui.messages()[0].text,
+              "Отсутствует или некорректно установлен модуль\n    libzev_fake_driver.so");
+
+    EXPECT_FALSE(c.controlsEnabled());
+    EXPECT_FALSE(c.doseWindowCommandEnabled());
+    EXPECT_FALSE(c.doseSettingsCommandEnabled(true));
+    EXPECT_TRUE(c.indicators().count.empty());
+    c.setExposureText("10");
+    c.start();
+    c.tick();
+    c.stop();
+    c.reset();
+    c.applyExposure();
+    EXPECT_EQ(c.poll(0), 0);
+    EXPECT_LT(c.doseDevice().readChannelI(0), 0);
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_EQ(rig.ui.messageCount(), 1);
+    EXPECT_FALSE(rig.host.timerMs);
+}
+
+TEST_F(Accumulation, StartWhenIdleSetsThePresetStartsAndRunsTheIndicationTimer) {
+    struct Case {
+        int32_t indPeriod;
+        int64_t timerMs;
+    };
+    for (const Case& k :
+         {Case{1, 1002}, Case{3, 3002}, Case{0, 1002}, Case{-5, 1002}, Case{2000000, 3600002}}) {
+        SCOPED_TRACE(k.indPeriod);
+        AccumulationRig rig;
+        FakeDriver fake;
+        AccumulationSettings settings;
+        settings.indicationPeriod = k.indPeriod;
+        auto& c = rig.make(kEntry, settings);
+        rig.document.setTitle("x");
+        fake.clearLog();
+        c.setExposureText("60");
+        c.start();
+        EXPECT_EQ(fake.state().lastPreset, 60);
+        EXPECT_EQ(fake.state().lastStart, 60);
+        const auto calls = fake.calls();
+        EXPECT_LT(std::find(calls.begin(), calls.end(), 18),
+                  std::find(calls.begin(), calls.end(), 20));
+        EXPECT_EQ(rig.host.timerMs, k.timerMs);
+        EXPECT_EQ(rig.document.title(), "Накопление");
+        EXPECT_EQ(c.state(), State::Running);
+    }
+}
+
+TEST_F(Accumulation, StartWhileRunningOnlyChangesThePreset) {
+    auto& c = rig.make(kEntry);
+    running(1024);
+    fake.clearLog();
+    c.setExposureText("120");
+    c.start();
+    EXPECT_EQ(fake.calls(), (std::vector<int>{24, 18}));
+    EXPECT_EQ(fake.state().lastPreset, 120);
+    EXPECT_FALSE(rig.host.timerMs);
+}
+
+TEST_F(Accumulation, ExposureFieldKeepsDigitsAndSaturates) {
+    auto& c = rig.make(kEntry);
+    c.setExposureText("1a2 3-");
+    EXPECT_EQ(c.exposureText(), "12 3");
+    EXPECT_EQ(c.exposure(), 12);
+    c.setExposureText("99999999999999");
+    EXPECT_EQ(c.exposure(), 2147483647);
+    c.setExposureText("");
+    EXPECT_EQ(c.exposure(), 0);
+    c.setExposureText(std::string(300, '7'));
+    EXPECT_EQ(c.exposureText().size(), 255u);
+}
+
+TEST_F(Accumulation, TheLastTickIsShortenedToTheEndOfTheExposure) {
+    struct Case {
+        uint32_t elapsed;
+        std::optional<int64_t> restart;
+    };
+    const Case cases[] = {{6, std::nullopt}, {7, std::nullopt},  {8, 2002},
+                          {9, 1002},         {10, std::nullopt}, {12, std::nullopt}};
+    AccumulationSettings settings;
+    settings.indicationPeriod = 3;
+    auto& c = rig.make(kEntry, settings);
+    c.setExposureText("10");
+    c.start();
+    running(1024);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.elapsed);
+        rig.host.periods.clear();
+        fake.state().elapsed = k.elapsed;
+        const int incrementals = rig.host.incrementals;
+        c.tick();
+        EXPECT_EQ(rig.host.incrementals, incrementals + 1);
+        if (k.restart)
+            EXPECT_EQ(rig.host.periods, (std::vector<int64_t>{*k.restart}));
+        else
+            EXPECT_TRUE(rig.host.periods.empty());
+    }
+}
+
+TEST_F(Accumulation, EndOfExposureKeepsEveryChannelThenSmoothsAndStabilizes) {
+    for (int n : {512, 1024, 2048}) {
+        SCOPED_TRACE(n);
+        AccumulationRig rig;
+        FakeDriver fake;
+        rig.filter.smoothAfterAccumulation = 1;
+        auto& c = rig.make("libzev_fake_driver.so[" + std::to_string(n) + ":0,");
+        auto& st = fake.state();
+        st.channels = static_cast<int16_t>(n);
+        c.setExposureText("5");
+        c.start();
+        ASSERT_EQ(rig.spectrum().channelCount, n);
+        for (int i = 0; i < n; ++i)
+            st.counts[i] = i % 97 + 1;
+        st.writeCount = n;
+        st.idle = 1;  // the exposure has ended
+        fake.clearLog();
+
+        c.tick();
+        EXPECT_EQ(c.state(), State::Ending);
+        ASSERT_EQ(rig.ui.calls().size(), 1u);
+        EXPECT_EQ(rig.ui.calls()[0].kind, test::RecordedCall::Beep);
+        ASSERT_TRUE(rig.speaker.sounding);
+        EXPECT_NEAR(*rig.speaker.sounding, 1000.0, 0.5);
+        EXPECT_EQ(rig.host.timerMs, 502);
+        EXPECT_TRUE(rig.ui.waitCursor);
+        EXPECT_TRUE(contains(fake.calls(), 22));
+        const Frame_qel& s = rig.spectrum();
+        ASSERT_EQ(s.measuredCounts.size(), static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(s.measuredCounts[i], i % 97 + 1) << i;
+        EXPECT_EQ(s.paramVectorCount(), 1);
+        EXPECT_EQ(rig.host.smoothings, 0);
+
+        c.tick();
+        EXPECT_EQ(c.state(), State::Idle);
+        EXPECT_FALSE(rig.speaker.sounding);
+        EXPECT_FALSE(rig.host.timerMs);
+        EXPECT_EQ(rig.host.smoothings, 1);
+        EXPECT_FALSE(rig.ui.waitCursor);
+        EXPECT_EQ(rig.ui.messageCount(), 0);
+    }
+}
+
+TEST_F(Accumulation, ATickDuringAnOpenMessageBoxLeavesTheMeasuredCopyRaw) {
+    // Without the efficiency-calibration file keeping the measured copy shows a box; the timer
+    // fires while it is open. Were the nested tick handled, it would smooth first.
+    std::filesystem::remove(rig.paths.akprobRep);
+    rig.filter.smoothAfterAccumulation = 1;
+    auto& c = rig.make(kEntry);
+    c.setExposureText("5");
+    c.start();
+    running(1024);
+    fake.state().idle = 1;
+    rig.host.onSmooth = [&] {
+        for (int32_t& v : rig.spectrum().displayCounts)
+            v = 1;
+    };
+    int nested = 0;
+    rig.ui.duringMessage = [&] {
+        ++nested;
+        c.tick();
+    };
+    rig.ui.expectMessage();
+    c.tick();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(rig.host.smoothings, 0);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ(rig.spectrum().measuredCounts[i], i % 97 + 1) << i;
+    EXPECT_EQ(c.state(), State::Ending);
+    rig.ui.duringMessage = nullptr;
+    c.tick();
+    EXPECT_EQ(rig.host.smoothings, 1);
+    EXPECT_EQ(c.state(), State::Idle);
+}
+
+TEST_F(Accumulation, ResetAskedAndOnlyYesClears) {
+    auto& c = rig.make(kEntry);
+    auto& s = rig.spectrum();
+    std::fill(s.measuredCounts.begin(), s.measuredCounts.end(), 5);
+    fake.clearLog();
+    rig.ui.expectMessage(Answer::No);
+    c.reset();
+    ASSERT_EQ(rig.ui.messageCount(), 1);
+    const auto q = rig.ui.messages()[0];
+    EXPECT_EQ(q.text, "Произвести сброс данных?");
+    EXPECT_EQ(q.caption, "Сброс накопления");
+    EXPECT_EQ(q.buttons, Buttons::YesNo);
+    EXPECT_EQ(q.icon, Icon::Exclamation);
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_TRUE(std::all_of(s.measuredCounts.begin(), s.measuredCounts.end(),
+                            [](int32_t v) { return v == 5; }));
+
+    // Yes, on a 2048-channel device: every channel is cleared.
+    fake.state().channels = 2048;
+    fake.state().writeCount = 2048;
+    rig.ui.expectMessage(Answer::Yes);
+    c.reset();
+    EXPECT_TRUE(contains(fake.calls(), 21));
+    ASSERT_EQ(rig.spectrum().measuredCounts.size(), 2048u);
+    EXPECT_TRUE(std::all_of(rig.spectrum().measuredCounts.begin(),
+                            rig.spectrum().measuredCounts.end(), [](int32_t v) { return v == 0; }));
+}
+
+TEST_F(Accumulation, ReadingEmptiesThePeakListFollowsTheDeviceAndCorrectsDeadTime) {
+    struct Case {
+        double irq, convert;  // µs
+        int channel;
+        int32_t counts;
+        uint32_t live, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 10, 1000, 50, 50},
+        {100, 1, 10, 1000, 50, 49},        // D = 1000 * (10 * 1 + 100) µs = 0.11 s
+        {0, 0.1, 500, 100000, 50, 45},     // D = 100000 * 500 * 0.1 µs = 5 s
+        {300, 300, 1000, 1000000, 50, 0},  // D far beyond the live time: 0, not a wrapped value
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.expected);
+        AccumulationRig rig;
+        FakeDriver fake;
+        AccumulationSettings settings;
+        settings.irqWorkTime = k.irq;
+        settings.chanelConvertTime = k.convert;
+        auto& c = rig.make(kEntry, settings);
+        c.setExposureText("100");
+        c.start();
+        auto& st = fake.state();
+        st.idle = 0;
+        st.counts[k.channel] = k.counts;
+        st.live = k.live;
+        st.total = 4;
+        TPic p;
+        rig.document.peaks.insert(p);
+        c.tick();
+        EXPECT_TRUE(rig.document.peaks.empty());
+        EXPECT_EQ(rig.spectrum().liveTime, k.expected);
+        EXPECT_EQ(rig.spectrum().integral, 4u);
+        EXPECT_FLOAT_EQ(rig.spectrum().integralSigma, 2.0f);
+        EXPECT_EQ(rig.spectrum().displayCounts[k.channel], k.counts);
+    }
+
+    // The record follows a plausible channel count and ignores an implausible one.
+    auto& c = rig.make(kEntry);
+    c.setExposureText("100");
+    c.start();
+    running(2048);
+    c.tick();
+    EXPECT_EQ(rig.spectrum().channelCount, 2048);
+    EXPECT_EQ(rig.spectrum().displayCounts[2047], 2047 % 97 + 1);
+    fake.state().channels = 20000;
+    c.tick();
+    EXPECT_EQ(rig.spectrum().channelCount, 2048);
+}
+
+TEST_F(Accumulation, IndicatorsShowTheCountsTheRateAndTheLiveTime) {
+    auto& c = rig.make(kEntry);
+    c.setExposureText("100");
+    c.start();
+    auto& st = fake.state();
+    st.idle = 0;
+    st.total = 1000;
+    st.live = 8;
+    st.rate = 1234;
+    c.tick();
+    EXPECT_EQ(c.indicators().count, "1000");
+    EXPECT_EQ(c.indicators().rate, "1234");  // running: the device's current rate
+    EXPECT_EQ(c.indicators().time, "       8");
+    st.rate = -3;
+    c.tick();
+    EXPECT_EQ(c.indicators().rate, "0");
+
+    st.idle = 1;  // idle: the mean rate of the whole exposure
+    rig.ui.expectMessage(Answer::Yes);
+    c.reset();
+    EXPECT_EQ(c.indicators().rate, "125");
+    st.live = 0;
+    rig.ui.expectMessage(Answer::Yes);
+    c.reset();
+    EXPECT_EQ(c.indicators().rate, "0");
+}
+
+TEST_F(Accumulation, StopWaitsForIdleAtMostFifteenSecondsOfMonotonicTime) {
+    struct Case {
+        int questions;  // -1: the device never reports idle
+        int64_t maxWaitMs;
+    };
+    for (const Case& k : {Case{2, 100}, Case{-1, 15100}}) {
+        SCOPED_TRACE(k.questions);
+        AccumulationRig rig;
+        FakeDriver fake;
+        auto& c = rig.make(kEntry);
+        c.setExposureText("100");
+        c.start();
+        auto& st = fake.state();
+        for (int i = 0; i < 1024; ++i)
+            st.counts[i] = 3;
+        st.idle = 0;
+        st.idleAfterStopQuestions = k.questions;
+        // Just before midnight on the wall clock: the wait must not care.
+        rig.clock.wall = 1700006399;
+        const int64_t before = rig.clock.ms;
+        c.stop();
+        const int64_t waited = rig.clock.ms - before;
+        EXPECT_LE(waited, k.maxWaitMs);
+        if (k.questions < 0) EXPECT_GE(waited, AccumulationController::kStopWaitMs);
+        EXPECT_FALSE(rig.host.timerMs);
+        EXPECT_EQ(c.state(), State::Idle);
+        EXPECT_EQ(rig.spectrum().measuredCounts[1023], 3);
+        EXPECT_FALSE(rig.ui.waitCursor);
+    }
+}
+
+TEST_F(Accumulation, StabilizationFailureIsReported) {
+    auto& c = rig.make(kEntry);
+    // A calibration whose reference peak cannot be found in a flat spectrum.
+    rig.kal.enabled = 1;
+    rig.kal.coefficientsLoaded = 1;
+    rig.kal.model = 0;
+    rig.kal.calibrationPoints.clear();
+    rig.kal.calibrationPoints.insert(0.0f, 0.00001f);
+    rig.kal.calibrationPoints.insert(1023.0f, 4.0f);
+    rig.kal.calibrationPoints.pointChannels = 1024;
+    rig.kal.calibrationPoints.upperChannel = 715.0f;
+    c.setExposureText("100");
+    c.start();
+    running(1024);
+    for (int i = 0; i < 1024; ++i)
+        fake.state().counts[i] = 10;
+    rig.ui.expectMessage();
+    c.stop();
+    ASSERT_EQ(rig.ui.messageCount(), 1);
+    EXPECT_EQ(rig.ui.messages()[0].text, "Стабилизация не состоялась");
+    EXPECT_EQ(rig.ui.messages()[0].caption, "");
+    EXPECT_EQ(rig.ui.messages()[0].icon, Icon::Exclamation);
+
+    // A temperature the device cannot give is a failure too, without calling the correction.
+    c.start();
+    fake.state().idle = 0;
+    fake.state().temperature = std::nan("");
+    rig.kal.enabled = 0;  // would succeed if it ran
+    rig.ui.expectMessage();
+    c.stop();
+    EXPECT_EQ(rig.ui.messageCount(), 2);
+}
+
+TEST_F(Accumulation, TheDriverSelectsTheStabilizationModelAtEveryBinding) {
+    fake.state().stabilizationModel = 1;
+    rig.kal.model = 0;
+    auto& c = rig.make(kEntry);
+    EXPECT_EQ(rig.kal.model, 1);
+    fake.state().stabilizationModel = 0;
+    c.rebind(parseDriverEntry(kEntry, 0, 0));
+    EXPECT_EQ(rig.kal.model, 0);
+}
+
+struct PollStep {
+    double battery;
+    int32_t p;
+    int handled;
+    std::optional<double> taken;  // the battery voltage held afterwards
+    const char* message;          // nullptr: none
+};
+
+constexpr const char* kLow =
+    "Ресурс аккумуляторов спектрометра ниже нормы.\n  Завершите работу и выключите спектрометр! ";
+constexpr const char* kEmpty =
+    "Ресурс аккумулятора спектрометра исчерпан.\n  Дальнейшая работа  невозможжна! ";
+
+TEST_F(Accumulation, BatteryIsReadEverySecondPollAndTheFourthLowReadingIsTaken) {
+    // Polls alternate battery, temperature, battery ... starting with the battery.
+    const PollStep steps[] = {
+        {7.0, 0, 1, 7.0, nullptr}, {7.0, 0, 1, 7.0, nullptr},  // battery, temperature
+        {5.3, 0, 1, 7.0, nullptr}, {5.3, 0, 1, 7.0, nullptr},  // first low reading
+        {5.3, 0, 1, 7.0, nullptr}, {5.3, 0, 1, 7.0, nullptr},  // second
+        {5.3, 0, 1, 7.0, nullptr}, {5.3, 0, 1, 7.0, nullptr},  // third
+        {5.3, 0, 1, 5.3, kLow},    {5.3, 0, 1, 5.3, nullptr},  // fourth: taken, one warning
+        {5.2, 0, 1, 5.3, nullptr}, {5.2, 0, 1, 5.3, nullptr}, {5.2, 0, 1, 5.3, nullptr},
+        {5.2, 0, 1, 5.3, nullptr}, {5.2, 0, 1, 5.3, nullptr}, {5.2, 0, 1, 5.3, nullptr},
+        {5.2, 0, 1, 5.2, nullptr}, {5.2, 0, 1, 5.2, nullptr},  // still low: no second warning
+        {6.0, 0, 1, 6.0, nullptr}, {6.0, 0, 1, 6.0, nullptr},  // recovered: warnings re-armed
+        {5.0, 0, 1, 6.0, nullptr}, {5.0, 0, 1, 6.0, nullptr}, {5.0, 0, 1, 6.0, nullptr},
+        {5.0, 0, 1, 6.0, nullptr}, {5.0, 0, 1, 6.0, nullptr}, {5.0, 0, 1, 6.0, nullptr},
+        {5.0, 0, 1, 5.0, kEmpty},  {5.0, 0, 1, 5.0, nullptr},  // exactly 5.0: exhausted
+        {4.9, 0, 1, 5.0, nullptr},
+    };
+    auto& c = rig.make(kEntry);
+    int expectedMessages = 0;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const PollStep& s = steps[i];
+        SCOPED_TRACE(testing::Message() << "poll " << i);
+        fake.state().battery = s.battery;
+        if (s.message) rig.ui.expectMessage();
+        const int tonesBefore = static_cast<int>(rig.speaker.tones.size());
+        EXPECT_EQ(c.poll(s.p), s.handled);
+        EXPECT_EQ(c.batteryVoltage(), s.taken);
+        if (s.message) {
+            ++expectedMessages;
+            ASSERT_EQ(rig.ui.messageCount(), expectedMessages);
+            const auto m = rig.ui.messages().back();
+            EXPECT_EQ(m.text, s.message);
+            EXPECT_EQ(m.caption, "Предупреждение");
+            EXPECT_EQ(m.icon, Icon::Stop);
+            ASSERT_EQ(rig.speaker.tones.size(), static_cast<size_t>(tonesBefore + 1));
+            EXPECT_NEAR(rig.speaker.tones.back(), s.message == kLow ? 800.0 : 1500.0, 1.0);
+            EXPECT_FALSE(rig.speaker.sounding);
+        }
+        EXPECT_EQ(rig.ui.messageCount(), expectedMessages);
+    }
+    EXPECT_EQ(c.temperature(), 20.0);
+}
+
+TEST_F(Accumulation, PollIsSkippedOrForcedByTheDoseMeter) {
+    struct Case {
+        const char* what;
+        bool disableAdvHard;
+        uint8_t mode, channel;
+        bool pollAtHighDose;
+        int32_t p;
+        int handled;
+        bool readsBattery;
+    };
+    const Case cases[] = {
+        {"hardware functions off", true, DoseState::kModeAutomatic, DoseState::kChannelI, true, 0,
+         0, false},
+        {"channel I only", false, DoseState::kModeChannelIOnly, DoseState::kChannelI, true, 0, 0,
+         false},
+        {"channel II only", false, DoseState::kModeChannelIIOnly, DoseState::kChannelII, true, 1, 0,
+         false},
+        {"channel II, timer poll", false, DoseState::kModeAutomatic, DoseState::kChannelII, true, 0,
+         0, false},
+        {"channel II, polling off", false, DoseState::kModeAutomatic, DoseState::kChannelII, false,
+         1, 0, false},
+        {"channel II, dose window asks", false, DoseState::kModeAutomatic, DoseState::kChannelII,
+         true, 1, 1, true},
+        {"channel I", false, DoseState::kModeAutomatic, DoseState::kChannelI, true, 0, 1, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        AccumulationRig rig;
+        FakeDriver fake;
+        AccumulationSettings settings;
+        settings.disableAdvHard = k.disableAdvHard;
+        auto& c = rig.make(kEntry, settings);
+        rig.dose.ChannelMode = k.mode;
+        rig.dose.DoseChannel = k.channel;
+        rig.dose.BatteryPollAtHighDose = k.pollAtHighDose;
+        fake.clearLog();
+        EXPECT_EQ(c.poll(k.p), k.handled);
+        EXPECT_EQ(contains(fake.calls(), 16), k.readsBattery);
+        if (!k.handled) EXPECT_TRUE(fake.calls().empty());
+    }
+}
+
+TEST_F(Accumulation, DoseChannelsAndCommandsGoThroughTheBinding) {
+    auto& c = rig.make(kEntry);
+    auto& st = fake.state();
+    st.doseI = 0.25;
+    st.doseII = -1;
+    EXPECT_EQ(c.doseDevice().enableDoseChannels(1), 1);
+    EXPECT_EQ(c.doseDevice().readChannelI(0), 0.25);
+    EXPECT_LT(c.doseDevice().readChannelII(0), 0);
+    EXPECT_TRUE(c.doseWindowCommandEnabled());
+    EXPECT_FALSE(c.doseSettingsCommandEnabled(false));
+    EXPECT_TRUE(c.doseSettingsCommandEnabled(true));
+    st.doseAvailable = 0;
+    EXPECT_FALSE(c.doseWindowCommandEnabled());
+
+    // The dose window's battery request: on channel II it forces a battery reading.
+    rig.dose.DoseChannel = DoseState::kChannelII;
+    fake.clearLog();
+    c.requestBatteryPoll(true);
+    EXPECT_TRUE(contains(fake.calls(), 16));
+}
+
+}  // namespace
+}  // namespace zev

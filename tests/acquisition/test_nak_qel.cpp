@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "acquisition/nak_qel.h"
+#include "acquisition_fixture.h"
+
+namespace zev {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeDriver;
+using test::ScriptedInteraction;
+using test::TempDir;
+
+const DRV_PAR kPar{2048, 7, 1};
+
+TEST(NakQel, BindsAllOrdinalsAndSetsTheModuleUp) {
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "libzev_fake_driver.so", kPar, ui, "/some/where"));
+    EXPECT_TRUE(nak.bound());
+    EXPECT_EQ(fake.calls(), (std::vector<int>{5, 8, 9, 30}));
+    EXPECT_EQ(fake.state().lastChannels, 2048);
+    EXPECT_EQ(fake.state().lastInterface, 7);
+    EXPECT_EQ(fake.state().lastFlag, 1);
+    EXPECT_EQ(fake.state().lastConfigure[0], 2048);
+    EXPECT_EQ(fake.state().lastConfigure[1], 0);
+    EXPECT_STREQ(fake.state().workspace, "/some/where");
+
+    fake.clearLog();
+    nak.unbind();
+    EXPECT_FALSE(nak.bound());
+    EXPECT_EQ(fake.calls(), (std::vector<int>{28}));
+}
+
+TEST(NakQel, AnyBindingFailureShowsTheMessageAndBindsNothing) {
+    TempDir dir;
+    const fs::path text = dir.path() / "notalib.so";
+    test::writeText(text, "this is not a shared library\n");
+    struct Case {
+        const char* what;
+        fs::path path;
+        int missingOrdinal;
+    };
+    const Case cases[] = {
+        {"not found", fs::path{}, 0},
+        {"missing file", dir.path() / "absent.so", 0},
+        {"not a shared library", text, 0},
+        {"no ordinal lookup", ZEV_NO_ENTRY_MODULE, 0},
+        {"ordinal 17 missing", FakeDriver::path(), 17},
+        {"ordinal 2 missing", FakeDriver::path(), 2},
+        {"ordinal 34 missing", FakeDriver::path(), 34},
+        {"a required-only ordinal missing", FakeDriver::path(), 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDriver fake;
+        fake.state().missingOrdinal = c.missingOrdinal;
+        ScriptedInteraction ui;
+        ui.expectMessage();
+        Nak_qel nak;
+        EXPECT_FALSE(nak.bind(c.path, "qeldrv.so", kPar, ui));
+        EXPECT_FALSE(nak.bound());
+        ASSERT_EQ(ui.messageCount(), 1);
+        const auto m = ui.messages().front();
+        EXPECT_EQ(m.text, "Отсутствует или некорректно установлен модуль\n    qeldrv.so");
+        EXPECT_EQ(m.caption, "QEL");
+        EXPECT_EQ(m.icon, Icon::Exclamation);
+        EXPECT_FALSE(nak.error().empty());
+
+        // Nothing calls into a module that is not bound, and the answers are those of an idle
+        // device without data.
+        int32_t counts[4] = {9, 9, 9, 9};
+        EXPECT_EQ(nak.readSpectrum(counts), 0);
+        EXPECT_EQ(counts[0], 9);
+        EXPECT_TRUE(nak.idle());
+        EXPECT_FALSE(nak.doseAvailable());
+        EXPECT_FALSE(nak.channelCount());
+        EXPECT_FALSE(nak.batteryVoltage());
+        EXPECT_LT(nak.doseChannelI(0), 0);
+        nak.start(10);
+        nak.stop();
+        nak.clear();
+        nak.unbind();
+        EXPECT_TRUE(fake.calls().empty());
+    }
+}
+
+TEST(NakQel, SpectrumCopyIsBoundedByBothSides) {
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "fake", kPar, ui));
+    auto& st = fake.state();
+    for (int i = 0; i < 2048; ++i)
+        st.counts[i] = i + 1;
+    st.rate = 321;
+
+    struct Case {
+        int16_t deviceChannels;
+        int32_t written;  // what the module writes, whatever it reports
+        size_t buffer;
+        size_t copied;
+    };
+    const Case cases[] = {
+        {2048, 2048, 1024, 1024},  // the record is shorter than the device
+        {1024, 2048, 2048, 1024},  // the device reports fewer than it writes
+        {512, 512, 512, 512},
+        {3, 2048, 1024, 0},  // a channel count outside 4 ... 16383 is not believed
+        {-5, 2048, 1024, 0},
+        {16383, 16384, 1024, 1024},  // the module fills its whole scratch buffer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceChannels);
+        st.channels = c.deviceChannels;
+        st.writeCount = c.written;
+        std::vector<int32_t> dest(c.buffer, -7);
+        EXPECT_EQ(nak.readSpectrum(dest), 321);
+        for (size_t i = 0; i < c.buffer; ++i)
+            ASSERT_EQ(dest[i], i < c.copied ? static_cast<int32_t>(i + 1) : -7) << i;
+    }
+    st.channels = 20000;
+    EXPECT_FALSE(nak.channelCount());
+    st.channels = 3616;
+    EXPECT_EQ(nak.channelCount(), 3616);
+}
+
+TEST(NakQel, NonFiniteAnswersAreNoReading) {
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "fake", kPar, ui));
+    fake.state().temperature = std::numeric_limits<double>::quiet_NaN();
+    fake.state().battery = std::numeric_limits<double>::infinity();
+    fake.state().doseI = std::numeric_limits<double>::quiet_NaN();
+    fake.state().doseII = 3.5;
+    EXPECT_FALSE(nak.temperature());
+    EXPECT_FALSE(nak.batteryVoltage());
+    EXPECT_LT(nak.doseChannelI(0), 0);
+    EXPECT_EQ(nak.doseChannelII(0), 3.5);
+}
+
+}  // namespace
+}  // namespace zev
