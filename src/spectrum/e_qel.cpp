@@ -92,20 +92,27 @@ void E_qel::rebuild(const Repers& pointList, int mode) {
         // A list whose last point is not above channel 0 cannot be extended through the
         // origin, and values that are not finite cannot be interpolated: such a list is as
         // unusable as an empty one.
-        good = points.count > 0 && points.at(points.count - 1).channel > 0.0f;
+        good = points.count > 0 && points.at(points.count - 1).channel > 0.0f &&
+               finite(points.upperChannel);
         for (int i = 0; good && i < points.count; ++i)
             good = finite(points.at(i).channel) && finite(points.at(i).energy);
+        if (good) {
+            // Extreme but finite points can still overflow the table (the extension to N-1
+            // divides by the last channel); a table with infinities is no scale either.
+            computeTable();
+            good = std::all_of(energyTable.begin(), energyTable.end(),
+                               [](float e) { return std::isfinite(e); });
+            if (good) return;
+        }
     }
-    if (!good) {
-        points.clear();
-        points.insert(0.0f, kDefaultEnergyMin);
-        points.insert(static_cast<float>(n - 1), kDefaultEnergyRange);
-        points.upperChannel =
-            static_cast<float>(n * kDefaultUpperEnergy / static_cast<double>(kDefaultEnergyRange));
-        points.reserveValue = 20.0f;
-        points.storedCount = 2;
-        points.pointChannels = static_cast<int16_t>(n);
-    }
+    points.clear();
+    points.insert(0.0f, kDefaultEnergyMin);
+    points.insert(static_cast<float>(n - 1), kDefaultEnergyRange);
+    points.upperChannel =
+        static_cast<float>(n * kDefaultUpperEnergy / static_cast<double>(kDefaultEnergyRange));
+    points.reserveValue = 20.0f;
+    points.storedCount = 2;
+    points.pointChannels = static_cast<int16_t>(n);
     computeTable();
 }
 

@@ -73,8 +73,12 @@ TEST(EnergyScale, UnusableListsAreReplacedByExactlyTheTwoDefaultPoints) {
     };
     Repers originOnly = makePoints(1024, {{0.0f, 1.0f}});
     Repers nonFinite = makePoints(1024, {{100.0f, std::numeric_limits<float>::infinity()}});
+    Repers overflowing = makePoints(1024, {{1e-30f, 3e38f}});  // the extension overflows
     Repers empty;
-    const Case cases[] = {{"empty", empty}, {"origin only", originOnly}, {"inf", nonFinite}};
+    const Case cases[] = {{"empty", empty},
+                          {"origin only", originOnly},
+                          {"inf", nonFinite},
+                          {"overflowing extension", overflowing}};
     for (const Case& c : cases) {
         // Start from a scale with other points, so left-overs would show.
         E_qel s(1024, makePoints(1024, {{100.0f, 0.5f}, {700.0f, 3.0f}}), 0);
