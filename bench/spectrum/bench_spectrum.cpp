@@ -1,0 +1,70 @@
+// Reading and writing a 1024-channel spectrum file, and the signal-minus-background computation
+// with both mapping methods.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "spectrum/qel_file.h"
+#include "spectrum/to_frame.h"
+
+namespace {
+
+zev::Frame_qel spectrum(uint32_t seed, uint32_t liveTime, float gain) {
+    zev::Repers points;
+    points.pointChannels = 1024;
+    points.insert(0.0f, 0.0f);
+    points.insert(1023.0f, 4.0f * gain);
+    zev::Frame_qel r(1024, points, 0);
+    std::mt19937 rng(seed);
+    std::poisson_distribution<int32_t> counts(400.0);
+    for (int i = 0; i < 1024; ++i)
+        r.measuredCounts[static_cast<std::size_t>(i)] = counts(rng);
+    r.displayCounts = r.measuredCounts;
+    r.liveTime = liveTime;
+    r.setCommentBytes("bench\r\nspectrum");
+    r.paramVectors = {zev::ParamVector{3, {1, 1000, 3}}, zev::ParamVector{2, {0.662, -3.5}}};
+    return r;
+}
+
+void BM_WriteQel1024(benchmark::State& state) {
+    zev::Frame_qel r = spectrum(1, 600, 1.0f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zev::writeQel(r));
+}
+BENCHMARK(BM_WriteQel1024);
+
+void BM_ReadQel1024(benchmark::State& state) {
+    zev::Frame_qel r = spectrum(1, 600, 1.0f);
+    const std::string bytes = zev::writeQel(r);
+    zev::Frame_qel target(1024, zev::Repers{}, 0);
+    for (auto _ : state) {
+        target.status = 0;
+        benchmark::DoNotOptimize(zev::readQel(target, bytes));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_ReadQel1024);
+
+void BM_SignalMinusBackground(benchmark::State& state) {
+    const zev::Frame_qel s = spectrum(2, 600, 1.0f);
+    const zev::Frame_qel f = spectrum(3, 3600, 1.02f);  // slightly other gain
+    zev::Frame_qel d = s;
+    const zev::SigMinusFonOptions options{.advSubFonMode = static_cast<int>(state.range(0))};
+    for (auto _ : state) {
+        zev::sigMinusFon(d, s, f, options);
+        benchmark::DoNotOptimize(d.displayCounts.data());
+    }
+}
+BENCHMARK(BM_SignalMinusBackground)->Arg(0)->Arg(1);
+
+void BM_AddOtherScale(benchmark::State& state) {
+    zev::Frame_qel a = spectrum(4, 600, 1.0f);
+    const zev::Frame_qel b = spectrum(5, 600, 1.05f);
+    for (auto _ : state) {
+        zev::addFrame(a, b);
+        benchmark::DoNotOptimize(a.displayCounts.data());
+    }
+}
+BENCHMARK(BM_AddOtherScale);
+
+}  // namespace
