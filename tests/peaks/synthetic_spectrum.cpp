@@ -1,0 +1,76 @@
+#include "synthetic_spectrum.h"
+
+#include <cmath>
+
+namespace zev::test {
+
+namespace {
+double gaussIn(double lo, double hi, double mu, double sigma) {
+    const double s = sigma * std::sqrt(2.0);
+    return 0.5 * (std::erf((hi - mu) / s) - std::erf((lo - mu) / s));
+}
+}  // namespace
+
+double SynthSpectrum::modelFwhm(double channel) {
+    const double r = 0.662f * 256.0;
+    return std::sqrt(channel / r) * 14.0;
+}
+
+std::vector<double> SynthSpectrum::means() const {
+    std::vector<double> m(static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c)
+        m[c] = continuum * std::exp(-c / decay) + flat;
+    for (const SynthPeak& p : peaks) {
+        const double sigma = fwhmOf(p) / std::sqrt(8.0 * std::log(2.0));
+        for (int c = 0; c < channels; ++c) {
+            if (std::fabs(c - p.channel) > 12 * sigma + 2) continue;
+            m[c] += p.area * gaussIn(c - 0.5, c + 0.5, p.channel, sigma);
+        }
+    }
+    return m;
+}
+
+double SynthSpectrum::peakCountsIn(const SynthPeak& p, int lo, int hi) const {
+    const double sigma = fwhmOf(p) / std::sqrt(8.0 * std::log(2.0));
+    return p.area * gaussIn(lo - 0.5, hi + 0.5, p.channel, sigma);
+}
+
+std::vector<int32_t> SynthSpectrum::counts() const {
+    const std::vector<double> m = means();
+    std::vector<int32_t> out(m.size());
+    PoissonSource rng(seed);
+    for (std::size_t i = 0; i < m.size(); ++i)
+        out[i] = noise ? static_cast<int32_t>(rng.next(m[i]))
+                       : static_cast<int32_t>(std::floor(m[i] + 0.5));
+    return out;
+}
+
+Frame_qel SynthSpectrum::frame() const {
+    Frame_qel f(channels, Repers{}, 0);
+    f.displayCounts = counts();
+    f.measuredCounts = f.displayCounts;
+    f.integral = f.sumDisplayCounts();
+    f.liveTime = liveTime;
+    return f;
+}
+
+double PoissonSource::uniform() {
+    return static_cast<double>(engine_() >> 11) * (1.0 / 9007199254740992.0);
+}
+
+int64_t PoissonSource::next(double mean) {
+    int64_t k = 0;
+    while (mean > 0.0) {
+        const double chunk = mean > 20.0 ? 20.0 : mean;
+        mean -= chunk;
+        const double limit = std::exp(-chunk);
+        double prod = uniform();
+        while (prod > limit) {
+            ++k;
+            prod *= uniform();
+        }
+    }
+    return k;
+}
+
+}  // namespace zev::test
