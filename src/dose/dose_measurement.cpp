@@ -55,7 +55,7 @@ DoseMeasurement::DoseMeasurement(DoseState& state, DoseDevice& device,
     state_.DoseChannel = DoseState::kChannelI;
 
     const Profile ini = Profile::load(iniPath_);
-    loadDoseSettings(iniPath_, state_);
+    loadDoseSettings(ini, state_);
     state_.Lim1 = readDozaNumber(ini, "Lim1", "0.30");
     state_.Lim2 = readDozaNumber(ini, "Lim2", "30.0");
     state_.Lim3 = readDozaNumber(ini, "Lim3", "300.0");

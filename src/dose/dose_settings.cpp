@@ -32,7 +32,10 @@ double readDozaNumber(const Profile& ini, std::string_view key, std::string_view
 }
 
 void loadDoseSettings(const std::filesystem::path& iniPath, DoseState& state) {
-    const Profile ini = Profile::load(iniPath);
+    loadDoseSettings(Profile::load(iniPath), state);
+}
+
+void loadDoseSettings(const Profile& ini, DoseState& state) {
     for (const NumberKey& k : kCalibrationKeys)
         state.*k.field = readDozaNumber(ini, k.key, k.defaultText);
     state.BatteryPollAtHighDose = ini.getInt(kDozaSection, "BatFlag", 1) != 0;

@@ -16,6 +16,9 @@ class Profile;
 // number, `defaultText` when the key is missing.
 double readDozaNumber(const Profile& ini, std::string_view key, std::string_view defaultText);
 
+// loadDoseSettings on a settings file already read.
+void loadDoseSettings(const Profile& ini, DoseState& state);
+
 // The texts of the settings dialog's fields.
 struct DoseSettingsForm {
     std::string kdoza;   // "I канал" under "Коэффициенты"
