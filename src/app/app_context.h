@@ -7,11 +7,15 @@
 #include "activity/nuk_list.h"
 #include "app/main_settings.h"
 #include "calibration/kal_qel.h"
+#include "calibration/stabilization.h"
 #include "display/view_settings.h"
 #include "dose/dose_state.h"
+#include "nuclides/identification.h"
+#include "nuclides/library_list.h"
 #include "nuclides/nuk_lib.h"
 #include "nuclides/reference_zone.h"
 #include "peaks/pic_qel.h"
+#include "platform/clock.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
 #include "platform/ui/notifier.h"
@@ -21,7 +25,8 @@
 namespace zev {
 
 struct AppContext {
-    AppContext(Paths p, Interaction& interaction) : paths(std::move(p)), ui(interaction) {
+    AppContext(Paths p, Interaction& interaction)
+        : paths(std::move(p)), ui(interaction), stabilization{peakEnv, {}, {}} {
         spectrumEnv.ui = &ui;
         spectrumEnv.akprobRep = paths.akprobRep;
         spectrumEnv.defaultVectors = &paramVectors;
@@ -55,8 +60,15 @@ struct AppContext {
     DriverEntry driver;
     // The smoothing filter settings (section Filtr).
     FilterSettings filter;
-    // The current nuclide library.
-    NukLib nukLib;
+    // What the stabilization after an accumulation works with.
+    StabilizationContext stabilization;
+    // Time for the controllers; tests put a manual clock here.
+    SystemClock systemClock;
+    const Clock* clock = &systemClock;
+    // The library list and the current nuclide library; made at start-up with the
+    // identification settings.
+    std::unique_ptr<LibraryCatalog> libraries;
+    std::unique_ptr<IdentSettings> ident;
     // The activity results of the last computation.
     TNukList nukList;
 };

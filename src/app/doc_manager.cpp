@@ -31,9 +31,6 @@ bool gApplicationClosing = false;
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
-std::string s(const QString& q) {
-    return q.toStdString();
-}
 std::filesystem::path toPath(const QString& q) {
     return std::filesystem::path(q.toStdString());
 }

@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTimer>
 
+#include "acquisition/ui/accumulation_panel.h"
 #include "app/about_dialog.h"
 #include "app/accumulation_link.h"
 #include "app/app_context.h"
@@ -28,6 +30,21 @@ namespace {
 std::filesystem::path toPath(const QString& q) {
     return std::filesystem::path(q.toStdString());
 }
+
+class PanelLink : public AccumulationLink {
+  public:
+    explicit PanelLink(TDNakop& panel) : panel_(panel) {}
+    bool isRunning() const override { return panel_.isRunning(); }
+    void stop() override {
+        panel_.controller().stop();
+        panel_.refresh();
+    }
+    // The controller always works on the accumulation document's current record.
+    void takeOverRecord(Frame_qel&) override { panel_.refresh(); }
+
+  private:
+    TDNakop& panel_;
+};
 
 }  // namespace
 
@@ -54,6 +71,11 @@ QelApp::QelApp(Paths paths, QelAppOptions options) : options_(std::move(options)
 
 QelApp::~QelApp() {
     shutdown();
+    // The panel works on the accumulation document: it goes first.
+    if (docs_) docs_->setAccumulation(nullptr);
+    panelLink_.reset();
+    delete panel_;
+    panel_ = nullptr;
     docs_.reset();
     frame_.reset();
 }
@@ -117,7 +139,13 @@ void QelApp::start() {
         ownFiles_ = std::make_unique<QtFileChooser>(frame_.get());
         files = ownFiles_.get();
     }
-    docs_ = std::make_unique<DocManager>(c, *frame_->mdiArea(), *files, options_.viewFactory);
+    fillViewContext();
+    DocManager::ViewFactory factory = options_.viewFactory;
+    if (!factory)
+        factory = [this](TFrameDocument& doc, int standardIndex) -> QWidget* {
+            return new TFrame_view(doc, standardIndex, viewContext_);
+        };
+    docs_ = std::make_unique<DocManager>(c, *frame_->mdiArea(), *files, factory);
     docs_->setAccumulation(accumulation_);
     frame_->frameCommand = [this](int id) { return frameCommand(id); };
     frame_->frameCommandState = [this](int id) { return frameCommandState(id); };
@@ -164,9 +192,22 @@ void QelApp::start() {
     // B11. The accumulation record goes to the stabilization; the panel comes with it.
     if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop))
         c.kal->spectrum = nakop->getRecord();
-    // B12.
+    c.stabilization.zone = c.referenceZone;
+    c.stabilization.stabIni = c.paths.stabIniPath;
+    if (options_.accumulationPanel) createAccumulationPanel();
+    // B12. Without a window manager "maximized" means nothing: fill the screen ourselves.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
-    // B13. The smoothing settings.
+    // B13. The library and identification objects, the smoothing settings.
+    c.libraries = std::make_unique<LibraryCatalog>(c.paths);
+    c.libraries->loadList(&c.ui);
+    c.ident = std::make_unique<IdentSettings>();
+    {
+        const Profile ini = Profile::load(c.paths.iniPath);
+        c.ident->tolerance = readTolerance(ini);
+        c.ident->zone = c.referenceZone;
+    }
     c.filter = FilterSettings::startUp(c.paths.iniPath);
     // B14. The start-up sound.
     if (options_.sound) {
@@ -180,10 +221,67 @@ void QelApp::start() {
     frame_->updateCommandStates();
 }
 
+void QelApp::fillViewContext() {
+    AppContext& c = *ctx_;
+    viewContext_.ui = &c.ui;
+    viewContext_.notifier = &c.notifier;
+    viewContext_.settings = &c.viewSettings;
+    viewContext_.peakEnv = &c.peakEnv;
+    viewContext_.programDir = c.paths.programDir;
+    viewContext_.peakSearch = [this](TFrameDocument& doc) {
+        if (Frame_qel* r = doc.getRecord()) {
+            Pic_qel engine(*r, doc.peaks, ctx_->peakEnv);
+            engine.search();
+        }
+    };
+    viewContext_.identify = [this](TFrameDocument& doc) {
+        if (!ctx_->ident || !ctx_->libraries) return false;
+        identify(doc.peaks, ctx_->libraries->library(), *ctx_->ident, ctx_->paramVectors, ctx_->ui);
+        return true;
+    };
+    viewContext_.save = [](TFrameDocument& doc) { doc.commit(); };
+    viewContext_.dialogHelp = [this](int context) {
+        frame_->help().showTopic(HelpWindow::Book::Qel, context);
+    };
+}
+
+void QelApp::createAccumulationPanel() {
+    AppContext& c = *ctx_;
+    speaker_ = std::make_unique<QtSpeaker>();
+    AccumulationPanelSetup setup;
+    setup.document = docs_->standardDocument(kBufNakop);
+    setup.kal = c.kal.get();
+    setup.stabilization = &c.stabilization;
+    setup.filter = &c.filter;
+    setup.dose = &c.dose;
+    setup.speaker = speaker_.get();
+    setup.ui = &c.ui;
+    setup.clock = c.clock;
+    setup.paths = &c.paths;
+    setup.driverDirs = programDriverDirs();
+    setup.settings.indicationPeriod = c.settings.indicationPeriod();
+    setup.settings.irqWorkTime = c.settings.irqWorkTime;
+    setup.settings.chanelConvertTime = c.settings.chanelConvertTime;
+    setup.settings.disableAdvHard = c.settings.disableAdvHardFlag != 0;
+    setup.driver = c.driver;
+    setup.view = [this] { return docs_->viewOf(docs_->standardDocument(kBufNakop)); };
+    setup.exitProgram = [this] { frame_->close(); };
+    panel_ = new TDNakop(std::move(setup));
+    frame_->setBottomPanel(panel_, QStringLiteral("Накопление"));
+    connect(&c.notifier, &Notifier::pollBattery, panel_, [this](int p) { panel_->poll(p); });
+    panelLink_ = std::make_unique<PanelLink>(*panel_);
+    if (!accumulation_) setAccumulationLink(panelLink_.get());
+}
+
 void QelApp::shutdown() {
     if (shutDown_ || !frame_) return;
     shutDown_ = true;
     ctx_->settings.writeAtExit(ctx_->paths.iniPath);
+    if (ctx_->ident) {
+        Profile ini = Profile::load(ctx_->paths.iniPath);
+        writeTolerance(ini, ctx_->ident->tolerance);
+        ini.save(ctx_->paths.iniPath);
+    }
     if (wave_) wave_->stop();
     wave_.reset();
     waveDevice_.reset();

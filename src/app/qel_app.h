@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/doc_manager.h"
+#include "display/ui/tframe_view.h"
 #include "platform/paths.h"
 #include "platform/ui/command_target.h"
 
@@ -18,6 +19,8 @@ class FileChooser;
 class Interaction;
 class MainFrame;
 class QtInteraction;
+class QtSpeaker;
+class TDNakop;
 class WaveDevice;
 class WavePlayback;
 
@@ -61,7 +64,10 @@ class QelApp : public QObject, public CommandTarget {
     // Commands that are in the menu but whose dialogs are not part of the program yet.
     static const std::set<int>& pendingCommands();
 
+    // Where the document commands ask about a running accumulation (the panel by default).
     void setAccumulationLink(AccumulationLink* link);
+    // The accumulation panel, when it was created.
+    TDNakop* accumulationPanel() const { return panel_; }
 
   private:
     void readSettings();
@@ -81,7 +87,14 @@ class QelApp : public QObject, public CommandTarget {
     std::unique_ptr<DocManager> docs_;
     std::unique_ptr<WaveDevice> waveDevice_;
     std::unique_ptr<WavePlayback> wave_;
-    QWidget* panel_ = nullptr;
+    void createAccumulationPanel();
+
+    void fillViewContext();
+
+    ViewContext viewContext_;
+    std::unique_ptr<QtSpeaker> speaker_;
+    TDNakop* panel_ = nullptr;
+    std::unique_ptr<AccumulationLink> panelLink_;
     AccumulationLink* accumulation_ = nullptr;
     bool shutDown_ = false;
 };

@@ -55,7 +55,8 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), exposure_));
     exposure_->setMaxLength(static_cast<int>(AccumulationController::kMaxExposureText));
     exposure_->setMaximumWidth(110);
-    for (QPushButton* b : {start_, stop_, reset_}) b->setAutoDefault(false);
+    for (QPushButton* b : {start_, stop_, reset_})
+        b->setAutoDefault(false);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(6, 3, 6, 3);
@@ -106,12 +107,11 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
         refresh();
     });
 
-    AccumulationContext context{*setup_.document, *setup_.kal, *setup_.stabilization,
-                                *setup_.filter,   *setup_.dose, *setup_.speaker,
-                                *setup_.ui,       *setup_.clock, *this,
+    AccumulationContext context{*setup_.document, *setup_.kal,      *setup_.stabilization,
+                                *setup_.filter,   *setup_.dose,     *setup_.speaker,
+                                *setup_.ui,       *setup_.clock,    *this,
                                 *setup_.paths,    setup_.driverDirs};
-    controller_ =
-        std::make_unique<AccumulationController>(context, setup_.settings, setup_.driver);
+    controller_ = std::make_unique<AccumulationController>(context, setup_.settings, setup_.driver);
     exposure_->setText(QString::fromStdString(controller_->exposureText()));
     pollTimer_->start(10000);
     refresh();
@@ -133,7 +133,9 @@ int TDNakop::poll(int p) {
     return r;
 }
 
-bool TDNakop::doseWindowCommandEnabled() { return controller_->doseWindowCommandEnabled(); }
+bool TDNakop::doseWindowCommandEnabled() {
+    return controller_->doseWindowCommandEnabled();
+}
 bool TDNakop::doseSettingsCommandEnabled() {
     return controller_->doseSettingsCommandEnabled(false);
 }
@@ -153,7 +155,9 @@ void TDNakop::startIndicationTimer(int64_t periodMs) {
     indicationTimer_->start(static_cast<int>(std::clamp<int64_t>(periodMs, 1, 3600 * 1000 + 2)));
 }
 
-void TDNakop::stopIndicationTimer() { indicationTimer_->stop(); }
+void TDNakop::stopIndicationTimer() {
+    indicationTimer_->stop();
+}
 
 void TDNakop::repaint() {
     if (QWidget* v = setup_.view ? setup_.view() : nullptr) v->update();
@@ -167,9 +171,13 @@ void TDNakop::sendToView(int command) {
         v->update();
 }
 
-void TDNakop::repaintIncremental() { sendToView(cmd::Repaint); }
+void TDNakop::repaintIncremental() {
+    sendToView(cmd::Repaint);
+}
 
-void TDNakop::smoothAccumulation() { sendToView(cmd::SmoothGraph); }
+void TDNakop::smoothAccumulation() {
+    sendToView(cmd::SmoothGraph);
+}
 
 bool TDNakop::event(QEvent* e) {
     // Alt+F4 inside the panel is the panel's question, not the frame's exit shortcut.

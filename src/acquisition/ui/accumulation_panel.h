@@ -38,7 +38,7 @@ struct AccumulationPanelSetup {
 
 class TDNakop : public QWidget, public AccumulationHost {
     Q_OBJECT
-public:
+  public:
     explicit TDNakop(AccumulationPanelSetup setup, QWidget* parent = nullptr);
     ~TDNakop() override;
 
@@ -64,11 +64,11 @@ public:
     QTimer* indicationTimer() const { return indicationTimer_; }
     QTimer* pollTimer() const { return pollTimer_; }
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     void sendToView(int command);
 
     AccumulationPanelSetup setup_;
