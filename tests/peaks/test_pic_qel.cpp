@@ -294,6 +294,19 @@ TEST(PeakSearch, WindowsBeyondTheUpperChannelGetAForcedRetryAndTheMomentCentroid
         const TPic& p = list.at(0);
         EXPECT_NEAR(p.channel, c.channel, 1.0);
         EXPECT_NEAR(p.energy, 4.0 * p.channel / 1023.0, 1e-4);
+
+        // The centroid: first moment of the half-height channels, the upper one excluded.
+        TPicList scratch;
+        Pic_qel e(f, scratch, env);
+        e.process(p.leftChannel, p.rightChannel, static_cast<int>(p.channel));
+        ASSERT_NE(e.peakChannel, 0);
+        double sy = 0, sky = 0;
+        for (int j = e.halfLeft; j < e.halfRight; ++j) {
+            sy += e.work()[j];
+            sky += (j - e.halfLeft) * e.work()[j];
+        }
+        EXPECT_NEAR(e.current.channel, sky / sy + e.halfLeft, 1e-3);
+        EXPECT_EQ(e.current.channel, p.channel);
     }
 }
 
