@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
+
+#include "spectrum/frame_qel.h"
 
 namespace zev::test {
 
@@ -72,6 +76,31 @@ AccumulationController& AccumulationRig::make(const std::string& entryText,
     controller = std::make_unique<AccumulationController>(ctx, settings, entry);
     controller->pause = [this](int ms) { clock.advance(ms); };
     return *controller;
+}
+
+SimulatorRig::SimulatorRig(const std::string& scenario) {
+    std::string why;
+    if (!prepareWorkspace(dir.path(), fs::path(ZEV_SOURCE_RESOURCES) / "workspace", &why))
+        throw std::runtime_error(why);
+    writeText(dir.path() / "simulator.ini", scenario);
+    paths = Paths::fromWorkspace(dir.path());
+    env.akprobRep = paths.akprobRep;
+    kal = Kal_qel(paths.defaultReperFile, paths.defaultPolyFile, 1024);
+    kal.spectrum = document.getRecord();
+    stabilization.stabIni = paths.stabIniPath;
+    filter.smoothAfterAccumulation = 1;
+    host.onSmooth = [this] { smoothCounts(spectrum().displayCounts, peakEnv.smoothing); };
+    driverDirs = programDriverDirs();
+}
+
+void SimulatorRig::runToIdle(AccumulationController& c, const std::function<void()>& everyTick) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (c.state() != AccumulationController::State::Idle &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.tick();
+        if (everyTick) everyTick();
+    }
 }
 
 }  // namespace zev::test

@@ -123,4 +123,15 @@ struct AccumulationRig {
     std::unique_ptr<AccumulationController> controller;
 };
 
+inline const std::string kSimulatorEntry = "libzev_sim.so[1024:0,512:0,2048:0,";
+
+// The program's default workspace with a simulator scenario of the test's choosing; the
+// accumulation window smooths as the view would, and the built simulator is in the driver
+// folders.
+struct SimulatorRig : AccumulationRig {
+    explicit SimulatorRig(const std::string& scenario);
+    // Ticks the indication timer until the accumulation is over (bounded in wall time).
+    void runToIdle(AccumulationController& c, const std::function<void()>& everyTick = {});
+};
+
 }  // namespace zev::test
