@@ -363,7 +363,9 @@ TEST_F(Accumulation, StopWaitsForIdleAtMostFifteenSecondsOfMonotonicTime) {
         c.stop();
         const int64_t waited = rig.clock.ms - before;
         EXPECT_LE(waited, k.maxWaitMs);
-        if (k.questions < 0) EXPECT_GE(waited, AccumulationController::kStopWaitMs);
+        if (k.questions < 0) {
+            EXPECT_GE(waited, AccumulationController::kStopWaitMs);
+        }
         EXPECT_FALSE(rig.host.timerMs);
         EXPECT_EQ(c.state(), State::Idle);
         EXPECT_EQ(rig.spectrum().measuredCounts[1023], 3);
@@ -508,7 +510,9 @@ TEST_F(Accumulation, PollIsSkippedOrForcedByTheDoseMeter) {
         fake.clearLog();
         EXPECT_EQ(c.poll(k.p), k.handled);
         EXPECT_EQ(contains(fake.calls(), 16), k.readsBattery);
-        if (!k.handled) EXPECT_TRUE(fake.calls().empty());
+        if (!k.handled) {
+            EXPECT_TRUE(fake.calls().empty());
+        }
     }
 }
 

@@ -69,7 +69,9 @@ TEST(Soak, HoursOfExposuresAndDoseReadingsWithoutFailureOrGrowth) {
     EXPECT_TRUE(c.temperature().has_value());
     EXPECT_EQ(dose.lines().size(), DoseMeasurement::kMaxLines);
     // Under a sanitizer the allocator keeps its own books and reports nothing here.
-    if (baseline > 0) EXPECT_LT(heapInUse(), baseline + 256 * 1024);
+    if (baseline > 0) {
+        EXPECT_LT(heapInUse(), baseline + 256 * 1024);
+    }
 }
 
 }  // namespace
