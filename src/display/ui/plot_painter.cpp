@@ -1,0 +1,245 @@
+#include "display/ui/plot_painter.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPolygon>
+#include <algorithm>
+
+namespace zev {
+
+namespace {
+
+QFont plotFont(int pixelSize) {
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(std::max(1, pixelSize));
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+// A rectangle of the old device convention (right and bottom excluded) as Qt fills it.
+QRect gdiRect(int l, int t, int r, int b) {
+    return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+}
+
+QPen pen(uint32_t colour, int width, Qt::PenStyle style = Qt::SolidLine) {
+    QPen p(toQColor(colour));
+    p.setWidth(std::max(0, width));
+    p.setStyle(style);
+    p.setCapStyle(Qt::FlatCap);
+    p.setJoinStyle(Qt::MiterJoin);
+    return p;
+}
+
+QPolygon polygonOf(const std::vector<PlotPoint>& pts) {
+    QPolygon poly(static_cast<int>(pts.size()));
+    for (size_t i = 0; i < pts.size(); ++i)
+        poly.setPoint(static_cast<int>(i), pts[i].x, pts[i].y);
+    return poly;
+}
+
+bool supportsRasterOps(const QPainter& p) {
+    const QPaintEngine* e = p.paintEngine();
+    return e && e->hasFeature(QPaintEngine::RasterOpModes);
+}
+
+}  // namespace
+
+PlotFonts PlotFonts::make(double scale) {
+    PlotFonts f;
+    f.window = plotFont(static_cast<int>(14 * scale + 0.5));
+    f.large = plotFont(static_cast<int>(13 * scale + 0.5));
+    return f;
+}
+
+int PlotFonts::charWidth() const {
+    return QFontMetrics(window).averageCharWidth();
+}
+int PlotFonts::charHeight() const {
+    return QFontMetrics(window).height();
+}
+
+TextWidthFn PlotFonts::widthFn() const {
+    return
+        [w = QFontMetrics(window), l = QFontMetrics(large)](std::string_view text, PlotFont font) {
+            const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            return (font == PlotFont::Large ? l : w).horizontalAdvance(s);
+        };
+}
+
+QColor toQColor(uint32_t c) {
+    return QColor(colourRed(c), colourGreen(c), colourBlue(c));
+}
+
+uint32_t fromQColor(const QColor& c) {
+    return rgbColour(c.red(), c.green(), c.blue());
+}
+
+Ofor printAppearance(const Ofor& shown) {
+    Ofor p = shown;
+    p.backgroundColour = rgbColour(255, 255, 255);
+    p.gridColour = p.curveColour = p.peakColour = rgbColour(0, 0, 0);
+    p.markerColour = rgbColour(255, 255, 255);
+    p.curveWidth = p.gridWidth = p.markerWidth = 0;
+    return p;
+}
+
+void PlotPainter::gdiLine(int x1, int y1, int x2, int y2) {
+    // The end point is not part of the line.
+    if (x1 == x2 && y1 == y2) return;
+    if (y1 == y2) {
+        x2 += x2 > x1 ? -1 : 1;
+    } else if (x1 == x2) {
+        y2 += y2 > y1 ? -1 : 1;
+    }
+    p_.drawLine(x1, y1, x2, y2);
+}
+
+void PlotPainter::text(const SceneText& t) {
+    const QFont& font = fonts_.of(t.font);
+    p_.setFont(font);
+    const QString s = QString::fromUtf8(t.text.data(), static_cast<qsizetype>(t.text.size()));
+    const QFontMetrics fm(font);
+    const int w = fm.horizontalAdvance(s) + 2, h = fm.height();
+    switch (t.align) {
+        case TextAlign::RightTop:
+            p_.drawText(QRect(t.x - w, t.y, w, h), Qt::AlignRight | Qt::AlignTop, s);
+            break;
+        case TextAlign::RightBottom:
+            p_.drawText(QRect(t.x - w, t.y - h, w, h), Qt::AlignRight | Qt::AlignBottom, s);
+            break;
+        case TextAlign::LeftTop:
+            p_.drawText(QRect(t.x, t.y, w, h), Qt::AlignLeft | Qt::AlignTop, s);
+            break;
+    }
+}
+
+void PlotPainter::grid(const GridScene& scene) {
+    if (scene.hidden) return;
+    const PlotRect& r = scene.plot;
+    p_.setBackground(toQColor(look_.backgroundColour));
+    p_.setBackgroundMode(Qt::TransparentMode);
+    p_.setPen(pen(look_.gridColour, look_.gridWidth));
+    p_.setBrush(toQColor(look_.backgroundColour));
+    p_.drawRect(gdiRect(r.left - 1, r.top - 1, r.right + 1, r.bottom + 1));
+    p_.setBrush(Qt::NoBrush);
+    QPen dotted = pen(look_.gridColour, look_.gridWidth, Qt::CustomDashLine);
+    dotted.setDashPattern({1.0, 2.0});
+    p_.setPen(dotted);
+    for (const SceneLine& l : scene.dottedLines)
+        gdiLine(l.x1, l.y1, l.x2, l.y2);
+    p_.setPen(toQColor(look_.gridColour));
+    for (const SceneText& t : scene.labels)
+        text(t);
+}
+
+void PlotPainter::curve(const CurveScene& scene) {
+    if (scene.hidden || scene.points.empty()) return;
+    const QPen curvePen = pen(look_.curveColour, look_.curveWidth);
+    p_.setPen(curvePen);
+    p_.setBackground(toQColor(look_.backgroundColour));
+    const auto& pts = scene.points;
+    switch (scene.mode) {
+        case kDrawFilled:
+            p_.setBrush(toQColor(look_.curveColour));
+            p_.drawPolygon(polygonOf(pts));
+            p_.setBrush(Qt::NoBrush);
+            break;
+        case kDrawBars:
+            // One flat segment per channel, one pixel beyond its second point.
+            for (size_t i = 1; i + 1 < pts.size(); i += 2)
+                p_.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+            break;
+        default:
+            p_.drawPolyline(polygonOf(pts));
+            break;
+    }
+    if (!scene.peaks.empty()) {
+        // Hatch gaps show the background, as an opaque hatch brush does.
+        p_.setBackgroundMode(Qt::OpaqueMode);
+        const QColor hatch = toQColor(look_.peakColour);
+        for (const PeakRegion& region : scene.peaks) {
+            p_.setBrush(QBrush(hatch, region.backwardHatch ? Qt::BDiagPattern : Qt::FDiagPattern));
+            p_.drawPolygon(polygonOf(region.polygon));
+        }
+        p_.setBrush(Qt::NoBrush);
+        p_.setBackgroundMode(Qt::TransparentMode);
+    }
+}
+
+void PlotPainter::marker(const MarkerScene& scene) {
+    if (scene.hidden) return;
+    if (scene.readout) {
+        const ReadoutScene& r = *scene.readout;
+        const QColor bg = toQColor(look_.backgroundColour);
+        p_.setPen(QPen(bg, 1));
+        p_.setBrush(bg);
+        p_.drawRect(
+            gdiRect(r.strip.left - 1, r.strip.top - 1, r.strip.right + 1, r.strip.bottom + 1));
+        p_.setFont(fonts_.large);
+        const QFontMetrics fm(fonts_.large);
+        p_.setBackgroundMode(Qt::OpaqueMode);
+        p_.setBackground(Qt::white);
+        p_.setPen(Qt::black);
+        const QString sum = QString::fromUtf8(r.sumText.c_str());
+        p_.drawText(QPoint(r.sumX, r.strip.top + fm.ascent()), sum);
+        p_.setPen(QPen(bg, 1));
+        p_.setBrush(Qt::white);
+        p_.drawRect(gdiRect(r.channelBox.left - 1, r.channelBox.top - 1, r.channelBox.right + 1,
+                            r.channelBox.bottom + 1));
+        p_.setPen(Qt::black);
+        p_.drawText(QPoint(r.channelBox.left, r.channelBox.top + fm.ascent()),
+                    QString::fromUtf8(r.channelText.c_str()));
+        p_.setBackgroundMode(Qt::TransparentMode);
+        p_.setBrush(Qt::NoBrush);
+    }
+    if (!scene.drawLine) return;
+    // Drawing the line twice removes it: the view erases the old marker that way. A device
+    // without raster operations (a printer) gets the colour the exclusive-or would give on
+    // the background.
+    if (supportsRasterOps(p_)) {
+        p_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p_.setPen(pen(look_.markerColour, look_.markerWidth));
+        gdiLine(scene.x, scene.y1, scene.x, scene.y2);
+        p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        const uint32_t xorColour = (look_.markerColour ^ look_.backgroundColour) & 0x00FFFFFFu;
+        p_.setPen(pen(xorColour, look_.markerWidth));
+        gdiLine(scene.x, scene.y1, scene.x, scene.y2);
+    }
+}
+
+void PlotPainter::paint(QPainter& painter, Ind_qel& plot, const PlotFonts& fonts) {
+    if (plot.hidden()) return;
+    Graf_Par& a = plot.attributes();
+    PlotPainter pp(painter, fonts, a.appearance);
+    const TextWidthFn width = fonts.widthFn();
+    if (a.fastRedraw == 1) {
+        a.drawMode = kDrawFilled;
+        pp.marker(plot.paintMarker(false, width));
+        pp.curve(plot.paintCurve());
+        pp.marker(plot.paintMarker(true, width));
+        a.fastRedraw = 0;
+        return;
+    }
+    pp.grid(plot.paintGrid());
+    pp.curve(plot.paintCurve());
+    pp.marker(plot.paintMarker(true, width));
+}
+
+void renderPlotCopy(QPainter& painter, const Ind_qel& plot, QSize size, const PlotFonts& fonts,
+                    bool print) {
+    Graf_Par attrs = plot.attributes();
+    attrs.fastRedraw = 0;
+    if (print) attrs.appearance = printAppearance(attrs.appearance);
+    // The copy paints the same window, scale and marker; its peak list is the real one (a stale
+    // list is emptied as on screen).
+    Ind_qel copy(plot.spectrum(), plot.peakList(), {0, 0, size.width(), size.height()},
+                 fonts.charWidth(), fonts.charHeight(), &attrs);
+    copy.setMarkerChannel(plot.markerChannel());
+    painter.fillRect(QRect(QPoint(0, 0), size), toQColor(attrs.appearance.backgroundColour));
+    PlotPainter::paint(painter, copy, fonts);
+}
+
+}  // namespace zev

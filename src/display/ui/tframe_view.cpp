@@ -1,0 +1,741 @@
+#include "display/ui/tframe_view.h"
+
+#include <QBuffer>
+#include <QDrag>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QUrl>
+#include <algorithm>
+
+#include "display/ui/adinfo1.h"
+#include "display/ui/tinput.h"
+#include "display/ui/toform.h"
+#include "display/view_texts.h"
+#include "display/window_commands.h"
+#include "peaks/pic_qel.h"
+#include "peaks/smoothing.h"
+#include "platform/atomic_file.h"
+#include "platform/interaction.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/notifier.h"
+#include "spectrum/frame_qel.h"
+#include "spectrum/standard_buffers.h"
+#include "spectrum/tframe_document.h"
+
+namespace zev {
+
+namespace {
+
+bool isViewCommand(int id) {
+    switch (id) {
+        case cmd::Compress:
+        case cmd::MarkerToCentre:
+        case cmd::Unfold:
+        case cmd::WholeSpectrum:
+        case cmd::Identification:
+        case cmd::DrawLine:
+        case cmd::DrawHistogram:
+        case cmd::DrawPoints:
+        case cmd::Grid:
+        case cmd::Appearance:
+        case cmd::Comments:
+        case cmd::ShowProtocol:
+        case cmd::AddToProtocol:
+        case cmd::ZoomIn:
+        case cmd::ZoomOut:
+        case cmd::Logarithm:
+        case cmd::AutoScale:
+        case cmd::Compensation:
+        case cmd::EnergyFromMarker:
+        case cmd::EnergyToMarker:
+        case cmd::Localize:
+        case cmd::MarkLeft:
+        case cmd::MarkRight:
+        case cmd::CancelMark:
+        case cmd::CancelAllMarks:
+        case cmd::PeakSearch:
+        case cmd::SmoothGraph:
+        case cmd::IdentificationTolerance:
+        case cmd::PeakSearchSettings:
+        case cmd::PeakParameters:
+        case cmd::Stretch:
+        case cmd::SmoothingFilter:
+        case cmd::FileSave:
+        case cmd::Repaint:
+        case TFrame_view::kApplyInputs:
+        case TFrame_view::kApplyInputsAlt:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Commands after which the plot no longer follows the unfolded peak.
+bool clearsFollowPeak(int id) {
+    switch (id) {
+        case cmd::Compress:
+        case cmd::MarkerToCentre:
+        case cmd::WholeSpectrum:
+        case cmd::Stretch:
+            return true;
+        default:
+            return (id >= cmd::ZoomIn && id <= cmd::Compensation) ||
+                   (id >= cmd::EnergyFromMarker && id <= cmd::PeakSearch);
+    }
+}
+
+// The standard 16-colour palette of the bitmap files.
+QList<QRgb> sixteenColours() {
+    return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+            qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+}
+
+}  // namespace
+
+TFrame_view* frameViewOf(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* v = qobject_cast<TFrame_view*>(p)) return v;
+    if (!w) return nullptr;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+        if (auto* v = qobject_cast<TFrame_view*>(sub->widget())) return v;
+    return w->findChild<TFrame_view*>();
+}
+
+TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContext& context,
+                         QWidget* parent)
+    : QWidget(parent),
+      document_(document),
+      standardIndex_(standardIndex),
+      ctx_(context),
+      fonts_(PlotFonts::make()) {
+    setObjectName(QStringLiteral("TFrame_view"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(120, 90);
+
+    const int cw = fonts_.charWidth(), chh = fonts_.charHeight();
+    for (int id : {kFromInputId, kToInputId}) {
+        auto* input = new TInput(id, this);
+        input->setFont(fonts_.window);
+        input->setFixedSize(6 * cw + 4, chh * 3 / 2);
+        connect(input, &TInput::committed, this,
+                [this](int) { handleCommand(kApplyInputs, false); });
+        (id == kFromInputId ? fromInput_ : toInput_) = input;
+    }
+
+    rebuildPlot();
+    loadAppearanceFile();
+    plot_->attributes().appearance.applyToAll = 0;
+    placeInputs(false);
+
+    listenerId_ = document_.addListener([this](int) {
+        rebuildPlot();
+        invalidatePlot();
+    });
+    if (Notifier* n = ctx_.notifier) {
+        connect(n, &Notifier::applyAppearance, this, [this](QWidget* view, const QByteArray& r) {
+            if (view == nullptr || view == this) applyAppearanceRecord(r);
+        });
+        connect(n, &Notifier::paintPlotToBmp, this,
+                [this](QWidget* view, const QString& path, bool* ok) {
+                    if (view != this) return;
+                    const bool done = paintToBmp(path);
+                    if (ok) *ok = done;
+                });
+        connect(n, &Notifier::currentPeakChanged, this, [this](int index, TFrameDocument* doc) {
+            if (doc == &document_) selectPeak(index);
+        });
+    }
+    setWindowTitle(QString::fromStdString(document_.title()));
+}
+
+TFrame_view::~TFrame_view() {
+    // Closing the window moves the focus out of an input, which would commit it into a view
+    // that is half gone.
+    fromInput_->disconnect(this);
+    toInput_->disconnect(this);
+    saveAppearance();
+    if (listenerId_) document_.removeListener(listenerId_);
+}
+
+std::filesystem::path TFrame_view::appearanceFile() const {
+    if (standardIndex_ < 0 || standardIndex_ > 3 || ctx_.programDir.empty()) return {};
+    const std::string_view name = appearanceFileName(standardIndex_);
+    std::filesystem::path found = findCaseInsensitive(ctx_.programDir, name);
+    return found.empty() ? ctx_.programDir / std::string(name) : found;
+}
+
+void TFrame_view::loadAppearanceFile() {
+    if (auto r = readAppearanceFile(appearanceFile())) {
+        Ofor& a = plot_->attributes().appearance;
+        const int16_t keep = a.applyToAll;
+        a = *r;
+        a.applyToAll = keep;
+    }
+}
+
+bool TFrame_view::saveAppearance() const {
+    const auto file = appearanceFile();
+    if (file.empty() || !plot_) return false;
+    return writeAppearanceFile(file, plot_->attributes().appearance);
+}
+
+Frame_qel* TFrame_view::record() const {
+    // The document owns the record and may replace it (a revert, a failed load); the view never
+    // opens it on its own.
+    return const_cast<Frame_qel*>(document_.record());
+}
+
+void TFrame_view::syncPlot() {
+    if (!plot_ || plot_->spectrum() != record()) rebuildPlot();
+}
+
+void TFrame_view::rebuildPlot() {
+    Frame_qel* record = this->record();
+    PlotRect client{0, 0, width(), height()};
+    const int marker = plot_ ? plot_->markerChannel() : 0;
+    const int follow = plot_ ? plot_->followPeak : 0;
+    Graf_Par copy = plot_ ? plot_->attributes() : Graf_Par{};
+    plot_ = std::make_unique<Ind_qel>(record, &document_.peaks, client, fonts_.charWidth(),
+                                      fonts_.charHeight(), &copy);
+    plot_->setMarkerChannel(marker);
+    plot_->followPeak = follow;
+    auto show = [](TInput* input) {
+        return [input](const std::string& text) {
+            const QString t = QString::fromStdString(text);
+            if (input->text() != t) input->setText(t);
+        };
+    };
+    plot_->showFrom = show(fromInput_);
+    plot_->showTo = show(toInput_);
+    if (record) {
+        show(fromInput_)(cformat("%-4.3f", static_cast<double>(copy.energyFrom)));
+        show(toInput_)(cformat("%-4.3f", static_cast<double>(copy.energyTo)));
+    }
+}
+
+void TFrame_view::placeInputs(bool belowPlot) {
+    if (!plot_) return;
+    const PlotRect& r = plot_->plotRect();
+    const int w = fromInput_->width();
+    if (belowPlot) {
+        fromInput_->move(std::max(r.left - w, 0), r.bottom + 1);
+        toInput_->move(r.right - w, r.bottom + 1);
+    } else {
+        fromInput_->move(r.left - w, r.top + 1);
+        toInput_->move(r.right - w, r.top + 1);
+    }
+}
+
+void TFrame_view::invalidatePlot() {
+    canvasStale_ = true;
+    update();
+}
+
+void TFrame_view::applyInputs() {
+    if (!plot_ || plot_->hidden()) return;
+    plot_->setLowerByEnergy(textToNumber(fromInput_->text().toStdString()));
+    plot_->setUpperByEnergy(textToNumber(toInput_->text().toStdString()));
+}
+
+void TFrame_view::renderFull() {
+    if (canvas_.size() != size()) canvas_ = QImage(size(), QImage::Format_RGB32);
+    if (canvas_.isNull()) return;
+    syncPlot();
+    const Ofor& look = plot_->attributes().appearance;
+    canvas_.fill(toQColor(look.backgroundColour));
+    if (document_.record() && !plot_->hidden()) {
+        // The visible window always follows the text of the two inputs.
+        applyInputs();
+        QPainter p(&canvas_);
+        PlotPainter::paint(p, *plot_, fonts_);
+    }
+    canvasStale_ = false;
+}
+
+QImage TFrame_view::currentImage() {
+    if (canvasStale_ || canvas_.size() != size()) renderFull();
+    return canvas_;
+}
+
+void TFrame_view::paintEvent(QPaintEvent*) {
+    if (canvasStale_ || canvas_.size() != size()) renderFull();
+    QPainter p(this);
+    p.drawImage(0, 0, canvas_);
+}
+
+void TFrame_view::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (!document_.record()) return;
+    rebuildPlot();
+    placeInputs(true);
+    invalidatePlot();
+}
+
+void TFrame_view::renderPlot(QPainter& painter, QSize size, bool print) const {
+    if (!plot_ || plot_->hidden()) return;
+    const double scale = painter.device() ? painter.device()->logicalDpiY() / 96.0 : 1.0;
+    const PlotFonts fonts = scale > 1.5 ? PlotFonts::make(scale) : fonts_;
+    renderPlotCopy(painter, *plot_, size, fonts, print);
+}
+
+void TFrame_view::paintMarkerOnCanvas(bool withReadout) {
+    if (!plot_) return;
+    MarkerScene scene = plot_->paintMarker(withReadout, fonts_.widthFn());
+    // With a full repaint pending the marker is drawn by it; the line on the old picture must
+    // not be touched.
+    if (canvasStale_ || canvas_.size() != size()) return;
+    QPainter p(&canvas_);
+    PlotPainter(p, fonts_, plot_->attributes().appearance).marker(scene);
+    update();
+}
+
+void TFrame_view::moveMarkerTo(int channel) {
+    if (!plot_ || plot_->hidden()) return;
+    paintMarkerOnCanvas(false);
+    plot_->setMarkerChannel(channel);
+    paintMarkerOnCanvas(true);
+}
+
+void TFrame_view::setMarkerFromX(int x) {
+    if (!plot_) return;
+    auto c = plot_->channelAtX(x);
+    if (!c) return;
+    moveMarkerTo(*c);
+}
+
+void TFrame_view::broadcastPeakList() {
+    if (ctx_.notifier) emit ctx_.notifier->peakListChanged(this, &document_);
+}
+
+void TFrame_view::mousePressEvent(QMouseEvent* e) {
+    syncPlot();
+    const int x = static_cast<int>(e->position().x());
+    const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
+    if (e->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        if (!plot_) return;
+        plot_->followPeak = 0;
+        setMarkerFromX(x);
+        TPicList& list = document_.peaks;
+        const int nearest = list.nearestByCentre(plot_->markerChannel());
+        list.currentIndex =
+            static_cast<int16_t>(nearest >= 0 && nearest < list.count() ? nearest : 0);
+        broadcastPeakList();
+        pressPos_ = e->position().toPoint();
+        dragArmed_ = true;
+    } else if (e->button() == Qt::RightButton) {
+        if (!plot_) return;
+        setMarkerFromX(x);
+        handleCommand(cmd::Localize, ctrl);
+    }
+}
+
+void TFrame_view::mouseMoveEvent(QMouseEvent* e) {
+    if (!dragArmed_ || !(e->buttons() & Qt::LeftButton)) return;
+    if ((e->position().toPoint() - pressPos_).manhattanLength() <
+        QGuiApplication::styleHints()->startDragDistance())
+        return;
+    dragArmed_ = false;
+    // The document's file goes out as a file drag; a window whose file does not exist on disk
+    // offers nothing.
+    const auto& path = document_.path();
+    std::error_code ec;
+    if (!path || !path->is_absolute() || !std::filesystem::is_regular_file(*path, ec)) return;
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(path->string()))});
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+}
+
+void TFrame_view::keyPressEvent(QKeyEvent* e) {
+    syncPlot();
+    if (!plot_ || plot_->hidden()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const bool ctrl = (e->modifiers() & Qt::ControlModifier) != 0;
+    const bool keypad = (e->modifiers() & Qt::KeypadModifier) != 0;
+    plot_->bringMarkerIntoWindow();
+    Graf_Par& a = plot_->attributes();
+    switch (e->key()) {
+        case Qt::Key_Left:
+            moveMarkerTo(plot_->markerChannel() - (ctrl ? 10 : 1));
+            return;
+        case Qt::Key_Right:
+            moveMarkerTo(plot_->markerChannel() + (ctrl ? 10 : 1));
+            return;
+        case Qt::Key_Up:
+            plot_->followPeak = 0;
+            a.stepScale(ctrl ? -5 : -1);
+            invalidatePlot();
+            return;
+        case Qt::Key_Down:
+            plot_->followPeak = 0;
+            a.stepScale(ctrl ? 5 : 1);
+            invalidatePlot();
+            return;
+        case Qt::Key_Plus:
+            if (!keypad) break;
+            plot_->followPeak = 0;
+            zoomIn(*plot_);
+            invalidatePlot();
+            return;
+        case Qt::Key_Minus:
+            if (!keypad) break;
+            plot_->followPeak = 0;
+            zoomOut(*plot_);
+            invalidatePlot();
+            return;
+        default:
+            break;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+std::optional<CommandState> TFrame_view::commandState(int id) const {
+    switch (id) {
+        case cmd::FileSave:
+        case cmd::WindowCloseAll:
+            return CommandState{false, std::nullopt};
+        case cmd::PeakParameters:
+            return CommandState{!document_.peaks.empty(), std::nullopt};
+        default:
+            if (isViewCommand(id)) return CommandState{};
+            return std::nullopt;
+    }
+}
+
+bool TFrame_view::handleCommand(int id) {
+    const bool ctrl =
+        (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != Qt::NoModifier;
+    return handleCommand(id, ctrl);
+}
+
+bool TFrame_view::handleCommand(int id, bool ctrl) {
+    if (!isViewCommand(id)) return false;
+    syncPlot();
+    if (!plot_ || plot_->hidden() || !document_.record()) return true;
+    Ind_qel& plot = *plot_;
+    Graf_Par& a = plot.attributes();
+    TPicList& list = document_.peaks;
+    if (clearsFollowPeak(id)) plot.followPeak = 0;
+    plot.bringMarkerIntoWindow();
+    const int m = plot.markerChannel();
+
+    switch (id) {
+        case cmd::ZoomIn:
+            a.stepScale(ctrl ? 5 : 1);
+            break;
+        case cmd::ZoomOut:
+            a.stepScale(ctrl ? -5 : -1);
+            break;
+        case cmd::Logarithm:
+            a.logMode = a.logMode ? 0 : 1;
+            break;
+        case cmd::AutoScale: {
+            double v = plot.countAt(m);
+            if (!ctrl) {
+                const auto& counts = document_.record()->displayCounts;
+                v = counts.empty() ? 0.0 : *std::max_element(counts.begin(), counts.end());
+            }
+            a.autoscale(v);
+            break;
+        }
+        case cmd::Compensation:
+            plot.compensate(!ctrl);
+            break;
+        case cmd::DrawLine:
+            a.drawMode = kDrawLine;
+            break;
+        case cmd::DrawHistogram:
+            a.drawMode = kDrawFilled;
+            break;
+        case cmd::DrawPoints:
+            a.drawMode = kDrawBars;
+            break;
+        case cmd::Grid:
+            a.gridOn = a.gridOn ? 0 : 1;
+            break;
+        case cmd::EnergyFromMarker:
+            energyFromMarker(plot);
+            break;
+        case cmd::EnergyToMarker:
+            energyToMarker(plot);
+            break;
+        case cmd::Stretch:
+            stretchWindow(plot, ctrl ? 50 : 5);
+            break;
+        case cmd::Compress:
+            compressWindow(plot, ctrl ? 50 : 5);
+            break;
+        case cmd::MarkerToCentre:
+            markerToCentre(plot);
+            break;
+        case cmd::Unfold:
+            plot.unfoldToNearestPeak();
+            break;
+        case cmd::WholeSpectrum:
+            showWholeSpectrum(plot, ctx_.settings ? ctx_.settings->allSpChNumber : 1023);
+            break;
+        case cmd::MarkLeft:
+            list.setLeftMark(m);
+            break;
+        case cmd::MarkRight:
+            rightMarkCommand();
+            break;
+        case cmd::CancelMark:
+            cancelPeakCommand();
+            return true;
+        case cmd::CancelAllMarks:
+            list.removeNearestOrAll(0);
+            invalidatePlot();
+            broadcastPeakList();
+            return true;
+        case cmd::Localize:
+            localizationCommand(ctrl);
+            return true;
+        case cmd::PeakSearch:
+            if (ctx_.peakSearch) {
+                std::optional<WaitCursor> wait;
+                if (ctx_.ui) wait.emplace(*ctx_.ui);
+                ctx_.peakSearch(document_);
+            }
+            if (ctx_.identify && !list.empty()) identificationCommand();
+            invalidatePlot();
+            showPeakListDialog();
+            return true;
+        case cmd::PeakParameters:
+            showPeakListDialog();
+            return true;
+        case cmd::Identification:
+            identificationCommand();
+            return true;
+        case cmd::IdentificationTolerance:
+        case cmd::PeakSearchSettings:
+        case cmd::SmoothingFilter:
+        case cmd::ShowProtocol:
+        case cmd::AddToProtocol:
+            if (ctx_.openDialog) ctx_.openDialog(this, document_, id);
+            return true;
+        case cmd::SmoothGraph:
+            smoothGraph();
+            break;
+        case cmd::Appearance:
+            appearanceCommand();
+            return true;
+        case cmd::Comments:
+            commentsCommand();
+            return true;
+        case cmd::FileSave:
+            if (ctx_.save) ctx_.save(document_);
+            return true;
+        case cmd::Repaint:
+            incrementalRepaint();
+            return true;
+        case kApplyInputs:
+        case kApplyInputsAlt:
+            applyInputs();
+            break;
+        default:
+            return true;
+    }
+    invalidatePlot();
+    return true;
+}
+
+void TFrame_view::incrementalRepaint() {
+    Graf_Par& a = plot_->attributes();
+    if (canvasStale_ || canvas_.size() != size()) {
+        // A full paint is due anyway; it draws over a clean picture.
+        a.drawMode = kDrawFilled;
+        update();
+    } else {
+        a.fastRedraw = 1;
+        QPainter p(&canvas_);
+        PlotPainter::paint(p, *plot_, fonts_);
+        update();
+    }
+    document_.setDirty(true);
+}
+
+int TFrame_view::localize(int a, int left, int right, bool forced) {
+    Frame_qel* record = this->record();
+    if (!record || !ctx_.peakEnv) return 0;
+    Pic_qel engine(*record, document_.peaks, *ctx_.peakEnv);
+    if (forced) engine.forced = 1;
+    return engine.localize(a, left, right);
+}
+
+void TFrame_view::localizationCommand(bool forced) {
+    const int found = localize(plot_->markerChannel(), 0, 0, forced);
+    if (found != 0) plot_->setMarkerChannel(found);
+    if (!document_.peaks.empty() && ctx_.identify) ctx_.identify(document_);
+    invalidatePlot();
+    showPeakListDialog();
+}
+
+void TFrame_view::rightMarkCommand() {
+    TPicList& list = document_.peaks;
+    const int l = list.takeLeftMark();
+    if (l == 0) {
+        if (ctx_.ui) ctx_.ui->message("Отметьте сперва левую границу!", "Разметка спектра");
+        return;
+    }
+    list.leftMark = 0;
+    const int r = plot_->markerChannel();
+    const int found = localize((r - l) / 2 + l, l, r, false);
+    if (found != 0) {
+        plot_->setMarkerChannel(found);
+        if (!list.empty() && ctx_.identify) ctx_.identify(document_);
+        showPeakListDialog();
+    } else if (ctx_.ui) {
+        ctx_.ui->beep();
+    }
+}
+
+void TFrame_view::cancelPeakCommand() {
+    TPicList& list = document_.peaks;
+    const int m = plot_->markerChannel();
+    list.removeNearestOrAll(m);
+    invalidatePlot();
+    const int k = list.indexContaining(m);
+    list.currentIndex = static_cast<int16_t>(k >= 0 && k < list.count() ? k : 0);
+    broadcastPeakList();
+}
+
+void TFrame_view::showPeakListDialog() {
+    TPicList& list = document_.peaks;
+    const int k = list.indexContaining(plot_ ? plot_->markerChannel() : 0);
+    list.currentIndex = static_cast<int16_t>(k >= 0 && k < list.count() ? k : 0);
+    if (!list.empty() && ctx_.showPeakList) ctx_.showPeakList(this, document_);
+    broadcastPeakList();
+}
+
+void TFrame_view::identificationCommand() {
+    TPicList& list = document_.peaks;
+    if (list.empty()) {
+        if (ctx_.ui) ctx_.ui->message("Нет пиков для идентификации", "Идентификация");
+        return;
+    }
+    if (!ctx_.identify || !ctx_.identify(document_)) return;
+    static const ViewSettings kDefaults;
+    markReferencePeak(list, ctx_.settings ? *ctx_.settings : kDefaults);
+    showPeakListDialog();
+}
+
+void TFrame_view::smoothGraph() {
+    Frame_qel* record = this->record();
+    if (!record) return;
+    SmoothingWeights* weights = ctx_.peakEnv ? &ctx_.peakEnv->smoothing : nullptr;
+    if (!weights) {
+        if (!ownSmoothing_) ownSmoothing_ = std::make_unique<SmoothingWeights>();
+        weights = ownSmoothing_.get();
+    }
+    std::optional<WaitCursor> wait;
+    if (ctx_.ui) wait.emplace(*ctx_.ui);
+    // Every channel of the spectrum, whatever its length.
+    smoothCounts(std::span<int32_t>(record->displayCounts), *weights);
+}
+
+void TFrame_view::applyAppearance(const Ofor& record) {
+    if (!plot_) return;
+    plot_->attributes().appearance = record;
+    invalidatePlot();
+}
+
+bool TFrame_view::applyAppearanceRecord(const QByteArray& bytes) {
+    auto r = Ofor::fromRecordBytes(std::string_view(bytes.constData(), bytes.size()));
+    if (!r) return false;
+    applyAppearance(*r);
+    return true;
+}
+
+void TFrame_view::appearanceCommand() {
+    Ofor record = plot_->attributes().appearance;
+    TOform dialog(record, appearanceFile(), this);
+    dialog.preview = [this](const Ofor& r) { applyAppearance(r); };
+    dialog.help = ctx_.dialogHelp;
+    dialog.exec();
+    // Accepted, or cancelled with the record restored to what the window had before.
+    const Ofor result = dialog.record();
+    applyAppearance(result);
+    if (result.applyToAll && ctx_.notifier) {
+        const auto bytes = result.toRecordBytes();
+        emit ctx_.notifier->applyAppearance(nullptr,
+                                            QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<qsizetype>(bytes.size())));
+    }
+}
+
+void TFrame_view::commentsCommand() {
+    Frame_qel* record = this->record();
+    if (!record) return;
+    ADInfo1 dialog(*record, document_.path().value_or(std::filesystem::path{}), this);
+    dialog.help = ctx_.dialogHelp;
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string bytes = commentForStorage(dialog.comment().toStdString());
+    if (bytes != record->commentBytes()) {
+        record->setCommentBytes(bytes);
+        document_.setDirty(true);
+    }
+}
+
+bool TFrame_view::paintToBmp(const QString& path) {
+    syncPlot();
+    bool ok = false;
+    if (plot_ && !plot_->hidden() && width() > 0 && height() > 0) {
+        QImage image(size(), QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            renderPlot(p, size(), false);
+        }
+        const QImage sixteen =
+            image.convertToFormat(QImage::Format_Indexed8, sixteenColours(), Qt::ThresholdDither);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ok =
+            sixteen.save(&buffer, "BMP") &&
+            writeFileAtomic(path.toStdString(),
+                            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    if (!ok && ctx_.ui)
+        ctx_.ui->message("Ошибка записи BMP - файла", "", Buttons::Ok, Icon::Exclamation);
+    return ok;
+}
+
+bool TFrame_view::selectPeak(int index) {
+    syncPlot();
+    TPicList& list = document_.peaks;
+    if (list.empty() || !plot_ || plot_->hidden()) return false;
+    int d = index == Notifier::kMoveMarkerToCurrent ? list.currentIndex : index;
+    d = std::clamp(d, 0, list.count() - 1);
+    const TPic& p = list.at(d);
+    const int channel = truncToInt32(p.channel);
+    if (plot_->followPeak == 1) {
+        plot_->setMarkerChannel(channel);
+        plot_->unfoldToNearestPeak();
+        invalidatePlot();
+        return true;
+    }
+    const Graf_Par& a = plot_->attributes();
+    if (p.leftEnergy < a.energyFrom || p.rightEnergy > a.energyTo) {
+        showWholeSpectrum(*plot_, ctx_.settings ? ctx_.settings->allSpChNumber : 1023);
+        invalidatePlot();
+    }
+    moveMarkerTo(channel);
+    return true;
+}
+
+}  // namespace zev

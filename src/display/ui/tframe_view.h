@@ -1,0 +1,165 @@
+#pragma once
+// The view of a spectrum document inside its MDI child window: the plot with its two energy
+// inputs, the view's commands, mouse and keys, the marker, the manual peak markup, the comments
+// and appearance dialogs, and the messages between windows (appearance, BMP export, current
+// peak) through the application's notifier.
+//
+// The plot is painted into a backing image the size of the window; the window shows that
+// image. This keeps the system's way of drawing: the marker is an exclusive-or line that a
+// second paint removes, and the incremental repaint during an accumulation draws over the last
+// picture without repainting the grid.
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "display/graf_par.h"
+#include "display/ind_qel.h"
+#include "display/ui/plot_painter.h"
+#include "display/view_settings.h"
+#include "platform/ui/command_target.h"
+
+namespace zev {
+
+class Interaction;
+class Notifier;
+class TFrameDocument;
+class TInput;
+class Frame_qel;
+class SmoothingWeights;
+struct PeakEnv;
+
+// What the view needs from the program around it. The application fills one and hands the same
+// object to every view; the hooks reach Parts that live outside this subsystem. A hook left
+// empty makes its command do nothing.
+struct ViewContext {
+    Interaction* ui = nullptr;
+    Notifier* notifier = nullptr;
+    const ViewSettings* settings = nullptr;
+    // The peak engine's shared state (localization); the smoothing weights for the graph's
+    // smoothing come from it too.
+    PeakEnv* peakEnv = nullptr;
+    // The program directory, where the standard windows keep their appearance files.
+    std::filesystem::path programDir;
+
+    // Peak search over the whole spectrum of the view's document (10049).
+    std::function<void(TFrameDocument&)> peakSearch;
+    // Identification of the document's peaks; false when the identification settings object
+    // does not exist (then nothing was done).
+    std::function<bool(TFrameDocument&)> identify;
+    // Creates, shows or refreshes the program's one peak list dialog for this view.
+    std::function<void(QWidget* view, TFrameDocument&)> showPeakList;
+    // Commands whose dialogs belong elsewhere: 10052, 10054, 10070, 10030, 10031.
+    std::function<void(QWidget* view, TFrameDocument&, int command)> openDialog;
+    // 24333: saves the document through the document manager.
+    std::function<void(TFrameDocument&)> save;
+    // "Справка" of the view's dialogs: a context of the dialog help book (93, 98).
+    std::function<void(int context)> dialogHelp;
+};
+
+class TFrame_view : public QWidget, public CommandTarget {
+    Q_OBJECT
+  public:
+    // Control ids of the two inputs; both commit through command 400.
+    static constexpr int kFromInputId = 101;
+    static constexpr int kToInputId = 102;
+    static constexpr int kApplyInputs = 400;
+    static constexpr int kApplyInputsAlt = 401;
+
+    // `standardIndex` 0..3 gives the window its appearance file (read now, written when the
+    // view is destroyed); other windows have none.
+    TFrame_view(TFrameDocument& document, int standardIndex, ViewContext& context,
+                QWidget* parent = nullptr);
+    ~TFrame_view() override;
+
+    TFrameDocument& document() const { return document_; }
+    int standardIndex() const { return standardIndex_; }
+    Ind_qel* plot() const { return plot_.get(); }
+    TInput* fromInput() const { return fromInput_; }
+    TInput* toInput() const { return toInput_; }
+    const PlotFonts& fonts() const { return fonts_; }
+    // The appearance file of this window, empty for non-standard windows.
+    std::filesystem::path appearanceFile() const;
+
+    // CommandTarget. The Ctrl state is read from the keyboard at the moment of the command.
+    bool handleCommand(int id) override;
+    std::optional<CommandState> commandState(int id) const override;
+    // The same with an explicit Ctrl state.
+    bool handleCommand(int id, bool ctrl);
+
+    // 444: takes the 28-byte appearance record, repaints. False for a malformed record.
+    bool applyAppearanceRecord(const QByteArray& record);
+    void applyAppearance(const Ofor& record);
+    // 449: paints the plot into a 16-colour BMP of the window's size; false (with the message)
+    // when the file cannot be written.
+    bool paintToBmp(const QString& path);
+    // 460: the current peak of this view's list changed; false when the list is not ours or
+    // is empty.
+    bool selectPeak(int index);
+    // The plot as painted now, for printing and export (`print`: black on white).
+    void renderPlot(QPainter& painter, QSize size, bool print) const;
+    // Writes the appearance file now (the view does it again when destroyed).
+    bool saveAppearance() const;
+    // Rebuilds the plot on the current size with the current settings (size change, revert).
+    void rebuildPlot();
+
+    // Marker operations as the keys and the mouse use them (the marker is an exclusive-or line
+    // on the backing image).
+    void moveMarkerTo(int channel);
+    // The backing image as last painted (after any pending repaint).
+    QImage currentImage();
+
+    // Repaints the whole window (after every command that changes what is shown).
+    void invalidatePlot();
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    Frame_qel* record() const;
+    void syncPlot();
+    void renderFull();
+    void paintMarkerOnCanvas(bool withReadout);
+    void placeInputs(bool belowPlot);
+    void applyInputs();
+    void setMarkerFromX(int x);
+    void incrementalRepaint();
+    void broadcastPeakList();
+    void showPeakListDialog();
+    void identificationCommand();
+    void localizationCommand(bool forced);
+    void rightMarkCommand();
+    void cancelPeakCommand();
+    void smoothGraph();
+    void appearanceCommand();
+    void commentsCommand();
+    void loadAppearanceFile();
+    int localize(int a, int left, int right, bool forced);
+
+    TFrameDocument& document_;
+    int standardIndex_;
+    ViewContext& ctx_;
+    PlotFonts fonts_;
+    std::unique_ptr<Ind_qel> plot_;
+    Graf_Par attributes_;  // kept while no plot exists, and seeds every rebuild
+    TInput* fromInput_ = nullptr;
+    TInput* toInput_ = nullptr;
+    QImage canvas_;
+    bool canvasStale_ = true;
+    int listenerId_ = 0;
+    QPoint pressPos_;
+    bool dragArmed_ = false;
+    std::unique_ptr<SmoothingWeights> ownSmoothing_;
+};
+
+// The view shown in a window (an MDI child, the view itself, or anything inside it).
+TFrame_view* frameViewOf(QWidget* w);
+
+}  // namespace zev
