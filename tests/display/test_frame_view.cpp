@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QColorDialog>
+#include <QPainter>
 #include <QFile>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -83,6 +85,8 @@ class TestFrameView : public QObject {
     void smoothingCoversTheWholeSpectrum();
     void commentsDialogKeepsTheVoiceCommentBytes();
     void paintedPlotsShowCurveHatchingAndMarker();
+    void printFormIsBlackOnWhite();
+    void colourChooserOffersTheGreyCustomColours();
 };
 
 void TestFrameView::inputsAdmitOnlyNumberCharactersAndDriveTheWindow() {
@@ -668,6 +672,58 @@ void TestFrameView::paintedPlotsShowCurveHatchingAndMarker() {
     f.view->handleCommand(cmd::WholeSpectrum, false);
     save("filled.png");
     QVERIFY(std::filesystem::file_size(dir / "filled.png") > 1000);
+}
+
+void TestFrameView::printFormIsBlackOnWhite() {
+    ViewFixture f;
+    f.view->handleCommand(cmd::AutoScale, false);
+    f.plot().setMarkerChannel(400);
+    const Ofor shown = f.attrs().appearance;
+    QImage page(QSize(1200, 600), QImage::Format_RGB32);
+    page.fill(Qt::red);
+    {
+        QPainter p(&page);
+        f.view->renderPlot(p, page.size(), true);
+    }
+    page.save(QString::fromStdString((zev::test::scratchDir("print") / "print.png").string()));
+    QCOMPARE(page.pixel(1, 1), qRgb(255, 255, 255));
+    int black = 0, coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c(page.pixel(x, y));
+            if (c == Qt::black) ++black;
+            if (std::abs(c.red() - c.green()) > 8 || std::abs(c.green() - c.blue()) > 8)
+                ++coloured;
+        }
+    QVERIFY(black > 2000);
+    QCOMPARE(coloured, 0);  // nothing of the screen colours (or the red under it) remains
+    QCOMPARE(f.attrs().appearance, shown);
+}
+
+void TestFrameView::colourChooserOffersTheGreyCustomColours() {
+    whenShown<QColorDialog>([](QColorDialog* d) { d->reject(); });
+    QVERIFY(!TOform::standardColourChooser(rgbColour(1, 2, 3), nullptr));
+    QCOMPARE(QColorDialog::customColor(0), QColor(1, 1, 1));
+    QCOMPARE(QColorDialog::customColor(8), QColor(0x80, 0x80, 0x80));
+    QCOMPARE(QColorDialog::customColor(15), QColor(0xF0, 0xF0, 0xF0));
+    // The set stays for the run: a colour the user changed is not reset.
+    QColorDialog::setCustomColor(3, Qt::red);
+    whenShown<QColorDialog>([](QColorDialog* d) {
+        d->setCurrentColor(QColor(10, 20, 30));
+        d->accept();
+    });
+    QCOMPARE(TOform::standardColourChooser(0, nullptr), std::optional<uint32_t>(0x001E140Au));
+    QCOMPARE(QColorDialog::customColor(3), QColor(Qt::red));
+
+    // Screenshots of the two dialogs, for a look by eye.
+    const auto dir = zev::test::scratchDir("dialogs");
+    ViewFixture f;
+    TOform form(f.attrs().appearance, {}, nullptr);
+    form.show();
+    form.grab().save(QString::fromStdString((dir / "appearance.png").string()));
+    ADInfo1 info(f.record(), "/tmp/A.QEL", nullptr);
+    info.show();
+    info.grab().save(QString::fromStdString((dir / "comments.png").string()));
 }
 
 QTEST_MAIN(TestFrameView)

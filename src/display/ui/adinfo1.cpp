@@ -21,6 +21,8 @@ namespace {
 QLineEdit* readOnly(int id, const std::string& text, QWidget* parent) {
     auto* e = new QLineEdit(QString::fromStdString(text), parent);
     e->setReadOnly(true);
+    e->setCursorPosition(0);
+    e->setMinimumWidth(300);
     e->setObjectName(QStringLiteral("field%1").arg(id));
     return e;
 }
