@@ -19,7 +19,7 @@ constexpr int kKernelHalf = 4;
 constexpr float kMinNetSum = 100.0f;
 // Below the reference zone the fitted width may deviate from the model by less than this.
 constexpr double kMaxWidthDeviation = 0.45;
-// Peaks shapes flatter than this excess kurtosis are boxes, not peaks.
+// Peak shapes flatter than this excess kurtosis are boxes, not peaks.
 constexpr double kMinKurtosis = -1.0;
 constexpr float kFloor = 0.001f;
 
