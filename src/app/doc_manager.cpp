@@ -127,10 +127,15 @@ DocManager::DocManager(AppContext& ctx, QMdiArea& mdi, FileChooser& files, ViewF
     : QObject(parent), ctx_(ctx), mdi_(mdi), files_(files), viewFactory_(std::move(viewFactory)) {}
 
 DocManager::~DocManager() {
-    // Views hold references to their documents: take the windows down first.
-    for (auto& e : entries_) {
+    // Views hold references to their documents: take the windows down first, without letting
+    // their destruction edit the table under the loop.
+    auto entries = std::move(entries_);
+    entries_.clear();
+    for (auto& e : entries) {
         if (e->listener) e->doc->removeListener(e->listener);
+        e->listener = 0;
         if (e->window) {
+            disconnect(e->window, nullptr, this, nullptr);
             e->window->canClose = nullptr;
             delete e->window.data();
         }

@@ -1,0 +1,134 @@
+// The accumulation panel in the program, on the simulator spectrometer: an exposure runs, the
+// counters move, the accumulation window repaints incrementally, and the questions come up.
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "acquisition/ui/accumulation_panel.h"
+#include "app/app_context.h"
+#include "app/app_setup.h"
+#include "app/main_frame.h"
+#include "app/qel_app.h"
+#include "app_test_support.h"
+#include "platform/profile.h"
+#include "platform/ui/command_ids.h"
+#include "spectrum/frame_qel.h"
+
+using namespace zev;
+using namespace zev::test;
+
+namespace {
+
+struct Program {
+    Program() {
+        writePrivateProfileString("simulator", "speed", "100", ws.dir() / "simulator.ini");
+        QelAppOptions o;
+        o.ui = &ui;
+        o.files = &files;
+        o.sound = false;
+        o.viewFactory = [this](TFrameDocument& d, int) -> QWidget* {
+            auto* v = new FakeView(d);
+            views.push_back(v);
+            return v;
+        };
+        app = std::make_unique<QelApp>(ws.paths(), o);
+        app->start();
+    }
+    ~Program() { DocumentWindow::setApplicationClosing(false); }
+    TDNakop& panel() { return *app->accumulationPanel(); }
+    QString counter(const char* name) { return panel().findChild<QLabel*>(name)->text(); }
+    QPushButton* button(const char* name) { return panel().findChild<QPushButton*>(name); }
+    QLineEdit* exposure() { return panel().findChild<QLineEdit*>("edit101"); }
+    FakeView& accumulationView() { return *views[kBufNakop]; }
+    Frame_qel& record() { return *app->docs().standardDocument(kBufNakop)->getRecord(); }
+
+    TestWorkspace ws;
+    ScriptedInteraction ui;
+    ScriptedFiles files;
+    std::vector<FakeView*> views;
+    std::unique_ptr<QelApp> app;
+};
+
+int repaints(const FakeView& v) {
+    return static_cast<int>(std::count(v.handled.begin(), v.handled.end(), cmd::Repaint));
+}
+
+}  // namespace
+
+class TestAccumulationPanel : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { initApplicationResources(); }
+    void cleanup() { QCOMPARE(newInteractionFailures(), 0); }
+
+    void panelSitsBelowTheClientAreaWithItsControls() {
+        Program p;
+        QVERIFY(p.app->accumulationPanel());
+        QDockWidget* dock = p.app->frame().bottomDock();
+        QCOMPARE(dock->widget(), &p.panel());
+        QCOMPARE(p.app->frame().dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+        QVERIFY(!(dock->features() & QDockWidget::DockWidgetClosable));
+        QCOMPARE(p.exposure()->text(), QStringLiteral("1000"));
+        QVERIFY(p.button("button102")->isEnabled());  // the simulator is bound
+        p.exposure()->clear();
+        QTest::keyClicks(p.exposure(), "12a 3-");
+        QCOMPARE(p.exposure()->text(), QStringLiteral("12 3"));
+    }
+
+    void anExposureRunsToItsEndOnTheSimulator() {
+        Program p;
+        p.ui.allowAnyMessages(Answer::Ok);             // a stabilization may report that it failed
+        p.exposure()->setText(QStringLiteral("250"));  // 2.5 s at the simulator's speed
+        QTest::mouseClick(p.button("button102"), Qt::LeftButton);
+        QVERIFY(p.panel().isRunning());
+        QVERIFY(p.panel().indicationTimer()->isActive());
+        QCOMPARE(p.panel().indicationTimer()->interval(), 1002);
+        // The counters move and the accumulation window is repainted incrementally.
+        QTRY_VERIFY_WITH_TIMEOUT(p.counter("static106").toLongLong() > 0, 5000);
+        QVERIFY(repaints(p.accumulationView()) >= 1);
+        const qint64 first = p.counter("static106").toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(!p.panel().isRunning(), 10000);
+        QVERIFY(p.counter("static106").toLongLong() >= first);
+        QVERIFY(!p.panel().indicationTimer()->isActive());
+        // What was accumulated is kept as the measured contents, channel for channel.
+        QCOMPARE(p.record().measuredCounts, p.record().displayCounts);
+        QVERIFY(p.record().liveTime > 0);
+        QVERIFY(p.counter("static108").trimmed().toLongLong() > 200);
+    }
+
+    void copyingIntoTheRunningAccumulationAsks() {
+        Program p;
+        QTest::mouseClick(p.button("button102"), Qt::LeftButton);
+        QVERIFY(p.panel().isRunning());
+        p.ui.expectMessage(Answer::No);
+        emit p.app->context().notifier.copySpectrum(p.app->docs().standardWindow(kBufSignal),
+                                                    p.app->docs().standardWindow(kBufNakop));
+        QCOMPARE(p.ui.messages().back().caption, std::string("Идет процесс накопления данных"));
+        QVERIFY(p.panel().isRunning());
+        p.ui.allowAnyMessages(Answer::Ok);
+        QTest::mouseClick(p.button("button103"), Qt::LeftButton);
+        QVERIFY(!p.panel().isRunning());
+    }
+
+    void resetAndExitAskFirst() {
+        Program p;
+        p.ui.expectMessage(Answer::No);
+        QTest::mouseClick(p.button("button105"), Qt::LeftButton);
+        QCOMPARE(p.ui.messages().back().text, std::string("Произвести сброс данных?"));
+        QCOMPARE(p.ui.messages().back().caption, std::string("Сброс накопления"));
+
+        p.app->frame().show();
+        p.exposure()->setFocus();
+        p.ui.expectMessage(Answer::No);
+        QTest::keyClick(p.exposure(), Qt::Key_F4, Qt::AltModifier);
+        QCOMPARE(p.ui.messages().back().text, std::string("Желаете выйти из программы?"));
+        QCOMPARE(p.ui.messages().back().caption, std::string("Предупреждение"));
+        QVERIFY(p.app->frame().isVisible());
+    }
+};
+
+QTEST_MAIN(TestAccumulationPanel)
+#include "test_accumulation_panel.moc"

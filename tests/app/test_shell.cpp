@@ -1,0 +1,493 @@
+// The shell driven the way a user drives it: start-up, the file commands, copying between
+// windows, routing and enabling of commands, hints, help, closing.
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/app_context.h"
+#include "app/app_setup.h"
+#include "app/archive_dir_dialog.h"
+#include "app/buffer_drag.h"
+#include "app/main_frame.h"
+#include "app/qel_app.h"
+#include "app/tool_box.h"
+#include "app_test_support.h"
+#include "platform/atomic_file.h"
+#include "platform/numbers.h"
+#include "platform/profile.h"
+#include "platform/ui/command_ids.h"
+#include "platform/ui/help_window.h"
+#include "spectrum/frame_qel.h"
+#include "spectrum/qel_file.h"
+
+using namespace zev;
+using namespace zev::test;
+
+namespace {
+
+std::string text(const QString& s) {
+    return s.toStdString();
+}
+
+// One started program on a fresh workspace, with fake views and scripted answers.
+struct Shell {
+    explicit Shell(const std::function<void(TestWorkspace&)>& prepare = {},
+                   int startupMessages = 0) {
+        if (prepare) prepare(ws);
+        for (int i = 0; i < startupMessages; ++i)
+            ui.expectMessage(Answer::Ok);
+        QelAppOptions o;
+        o.ui = &ui;
+        o.files = &files;
+        o.sound = false;
+        o.accumulationPanel = false;
+        o.viewFactory = [this](TFrameDocument& d, int) -> QWidget* {
+            auto* v = new FakeView(d);
+            views.push_back(v);
+            return v;
+        };
+        app = std::make_unique<QelApp>(ws.paths(), o);
+        app->setAccumulationLink(&accumulation);
+        app->start();
+    }
+    ~Shell() { DocumentWindow::setApplicationClosing(false); }
+    DocManager& docs() { return app->docs(); }
+    MainFrame& frame() { return app->frame(); }
+    TFrameDocument& buffer(int i) { return *docs().standardDocument(i); }
+    void activate(int i) { docs().activateStandard(i); }
+    std::string title(int i) { return buffer(i).title(); }
+    std::string ini(const char* section, const char* key) {
+        return Profile::load(ws.paths().iniPath).getString(section, key, "<none>");
+    }
+
+    TestWorkspace ws;
+    ScriptedInteraction ui;
+    ScriptedFiles files;
+    FakeAccumulation accumulation;
+    std::vector<FakeView*> views;
+    std::unique_ptr<QelApp> app;
+};
+
+std::vector<int32_t> peakCounts() {
+    return {10, 50, 200, 50, 10};
+}
+
+}  // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { initApplicationResources(); }
+    void cleanup() { QCOMPARE(newInteractionFailures(), 0); }
+
+    void startupReportsMissingCalibrationFiles() {
+        Shell shell(
+            [](TestWorkspace& ws) {
+                std::filesystem::remove(ws.dir() / "ZEV.rep");
+                std::filesystem::remove(ws.dir() / "ZEV.pol");
+            },
+            2);
+        // Both messages came up during start-up (the scripted user answers with OK).
+        const auto boxes = shell.ui.messages();
+        QCOMPARE(int(boxes.size()), 2);
+        QCOMPARE(boxes[0].text, cformat("Невозможно загрузить калибровочный файл %s\n ",
+                                        (shell.ws.dir() / "ZEV.rep").string().c_str()));
+        QCOMPARE(boxes[0].caption, std::string("QEL"));
+        QVERIFY(boxes[0].icon == Icon::Exclamation);
+        QCOMPARE(boxes[1].caption, std::string("ZEV"));
+        QVERIFY(boxes[1].text.find("Работа без стабилизации cпектрометрического тракта. ") !=
+                std::string::npos);
+
+        // Without its file the stabilization is off and cannot be switched on.
+        QAction* stab = shell.frame().action(cmd::Stabilization);
+        QVERIFY(!stab->isChecked());
+        shell.ui.expectMessage(Answer::Ok);
+        shell.frame().dispatch(cmd::Stabilization);
+        QCOMPARE(shell.ui.messages().back().text,
+                 std::string("Не загружен файл ZEV.POL. \nРабота без стабилизации "
+                             "cпектрометрического тракта. "));
+        QCOMPARE(shell.ui.messages().back().caption, std::string("Стабилизация"));
+        QVERIFY(!stab->isChecked());
+        QCOMPARE(shell.ini("main", "StabWorkEnable"), std::string("<none>"));
+    }
+
+    void stabilizationSwitchWritesItsKey() {
+        Shell shell;
+        QAction* stab = shell.frame().action(cmd::Stabilization);
+        QVERIFY(stab->isChecked());
+        shell.frame().dispatch(cmd::Stabilization);
+        QVERIFY(!stab->isChecked());
+        QCOMPARE(shell.ini("main", "StabWorkEnable"), std::string("0"));
+        shell.frame().dispatch(cmd::Stabilization);
+        QVERIFY(stab->isChecked());
+        QCOMPARE(shell.ini("main", "StabWorkEnable"), std::string("1"));
+    }
+
+    void shutdownWritesTheExitKeys() {
+        Shell shell([](TestWorkspace& ws) {
+            writePrivateProfileString("qeldriver", "currentdriver", "5", ws.paths().iniPath);
+        });
+        shell.app->shutdown();
+        QCOMPARE(shell.ini("qeldriver", "currentdriver"), std::string("0"));
+        QVERIFY(shell.ini("qelfile", "ReperFile") != "<none>");
+        QCOMPARE(Profile::load(shell.ws.paths().qelIniPath).getString("qeldriver", "NKanal", ""),
+                 std::string("0"));
+    }
+
+    void newWindowsAreNumberedFromOne() {
+        Shell shell;
+        TFrameDocument* a = shell.docs().newSpectrum();
+        TFrameDocument* b = shell.docs().newSpectrum();
+        const auto arch = shell.app->context().settings.archDir;
+        QCOMPARE(a->path()->string(), (arch / "NEW01.QEL").string());
+        QCOMPARE(b->path()->string(), (arch / "NEW02.QEL").string());
+        QCOMPARE(a->title(), std::string("Новый спектр 1   "));
+        QCOMPARE(b->title(), std::string("Новый спектр 2   "));
+        QCOMPARE(text(shell.docs().windowOf(b)->windowTitle()), b->title());
+    }
+
+    void loadingIntoSignalTitlesBothWindows() {
+        Shell shell;
+        const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
+        writeSpectrumFile(file, peakCounts(), 100);
+        shell.activate(kBufSignal);
+        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
+        shell.frame().dispatch(cmd::FileLoad);
+        QCOMPARE(shell.title(kBufSignal), std::string("A.QEL - Сигнал"));
+        QCOMPARE(shell.title(kBufSignalFon), std::string("A.QEL - Cигнал-фон"));
+        QCOMPARE(text(shell.docs().standardWindow(kBufSignal)->windowTitle()),
+                 std::string("A.QEL - Сигнал"));
+        // The background is empty, so signal minus background is the signal itself.
+        QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 200);
+        QCOMPARE(shell.ini("qeldir", "ArchDir"), file.parent_path().string());
+        // The autoscale reaches the view after the command.
+        QTRY_VERIFY(std::count(shell.views[kBufSignal]->handled.begin(),
+                               shell.views[kBufSignal]->handled.end(), cmd::AutoScale) == 1);
+    }
+
+    void failedLoadLeavesTheWindowAlone() {
+        Shell shell;
+        const auto good = shell.ws.dir() / "ARCH" / "A.QEL";
+        writeSpectrumFile(good, peakCounts(), 100);
+        shell.activate(kBufSignal);
+        shell.files.openFileAnswers.push_back(QString::fromStdString(good.string()));
+        shell.frame().dispatch(cmd::FileLoad);
+
+        const auto bad = shell.ws.dir() / "ARCH" / "BROKEN.QEL";
+        QVERIFY(writeFileAtomic(bad, "1024\r\n999\r\n"));
+        shell.files.openFileAnswers.push_back(QString::fromStdString(bad.string()));
+        shell.ui.expectMessage(Answer::Ok);  // the document's own "cannot load" message
+        shell.frame().dispatch(cmd::FileLoad);
+        QCOMPARE(shell.ui.messages().back().caption, std::string("QEL"));
+        QCOMPARE(shell.title(kBufSignal), std::string("A.QEL - Сигнал"));
+        QCOMPARE(shell.buffer(kBufSignal).record()->measuredCounts[102], 200);
+        QVERIFY(!shell.buffer(kBufSignal).record()->descriptionContains("bad"));
+    }
+
+    void aGoodFileMentioningBadIsLoadedAndTitled() {
+        Shell shell;
+        const auto file = shell.ws.dir() / "ARCH" / "C.QEL";
+        writeSpectrumFile(file, peakCounts(), 100, "bad weather, sample 3");
+        shell.activate(kBufSignal);
+        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
+        shell.frame().dispatch(cmd::FileLoad);
+        QCOMPARE(shell.title(kBufSignal), std::string("C.QEL - Сигнал"));
+        QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 200);
+    }
+
+    void loadIsDisabledWhileTheProtocolIsActive() {
+        Shell shell;
+        QAction* load = shell.frame().action(cmd::FileLoad);
+        shell.activate(kBufSignal);
+        shell.frame().updateCommandStates();
+        QVERIFY(load->isEnabled());
+        QMdiSubWindow* protocol =
+            shell.docs().addOtherWindow(new QWidget, QStringLiteral("ZEV_PROT.TXT"), true);
+        protocol->show();
+        shell.frame().mdiArea()->setActiveSubWindow(protocol);
+        protocol->widget()->setFocus();
+        shell.frame().updateCommandStates();
+        QVERIFY(!load->isEnabled());
+        // Display commands have no receiver there either.
+        QVERIFY(!shell.frame().action(cmd::ZoomIn)->isEnabled());
+        // Load from the protocol window does nothing (and shows nothing).
+        shell.files.openFileAnswers.push_back(QString());
+        shell.docs().loadIntoActive();
+    }
+
+    void commandsReachTheirReceivers() {
+        Shell shell;
+        shell.activate(kBufFon);
+        FakeView* fon = shell.views[kBufFon];
+        shell.frame().action(cmd::ZoomIn)->trigger();
+        QCOMPARE(fon->handled, std::vector<int>{cmd::ZoomIn});
+        // The application's command: a new window.
+        const size_t before = shell.docs().documents().size();
+        shell.frame().action(cmd::FileNew)->trigger();
+        QCOMPARE(shell.docs().documents().size(), before + 1);
+        // The view of the new window gets the display commands now.
+        shell.frame().action(cmd::Logarithm)->trigger();
+        QCOMPARE(shell.views.back()->handled, std::vector<int>{cmd::Logarithm});
+        QCOMPARE(fon->handled.size(), size_t(1));
+        // The frame's: tiling changes the window geometry.
+        QMdiSubWindow* w = shell.docs().standardWindow(kBufNakop);
+        const QRect maximized = w->geometry();
+        shell.frame().action(cmd::WindowTile)->trigger();
+        QVERIFY(w->geometry() != maximized);
+        // The tool box buttons activate their buffers.
+        shell.frame().action(cmd::ShowSignal)->trigger();
+        QCOMPARE(shell.frame().mdiArea()->currentSubWindow(),
+                 shell.docs().standardWindow(kBufSignal));
+    }
+
+    void exitHintShowsWhileTheItemIsHighlighted() {
+        Shell shell;
+        shell.frame().show();
+        QMenu* file = shell.frame().topMenu(QStringLiteral("Файл"));
+        QVERIFY(file);
+        QAction* exit = shell.frame().action(cmd::Exit);
+        QCOMPARE(exit->text(), QStringLiteral("&Выход\tAlt+F4"));
+        file->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        file->setActiveAction(exit);
+        QCOMPARE(shell.frame().statusBar()->currentMessage(),
+                 QStringLiteral("Завершить qelApp с запросом о сохранении изменений"));
+        file->close();
+    }
+
+    void copyIntoARunningAccumulationAsksFirst() {
+        Shell shell;
+        const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
+        writeSpectrumFile(file, peakCounts(), 100);
+        shell.activate(kBufSignal);
+        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
+        shell.frame().dispatch(cmd::FileLoad);
+
+        shell.accumulation.running = true;
+        QWidget* signal = shell.docs().standardWindow(kBufSignal);
+        QWidget* nakop = shell.docs().standardWindow(kBufNakop);
+        shell.ui.expectMessage(Answer::No);
+        emit shell.app->context().notifier.copySpectrum(signal, nakop);
+        QCOMPARE(shell.ui.messages().back().text,
+                 std::string("Процесс накопления будет прерван!\n   Копировать спектр в окно "
+                             "Накопление?"));
+        QCOMPARE(shell.ui.messages().back().caption, std::string("Идет процесс накопления данных"));
+        QCOMPARE(shell.accumulation.stops, 0);
+        QCOMPARE(shell.buffer(kBufNakop).record()->displayCounts[102], 0);
+        QCOMPARE(shell.title(kBufNakop), std::string("Накопление"));
+
+        // Yes stops it; the copy itself is then confirmed with both titles.
+        shell.ui.expectMessage(Answer::Yes);
+        shell.ui.expectMessage(Answer::Ok);
+        emit shell.app->context().notifier.copySpectrum(signal, nakop);
+        QCOMPARE(shell.ui.messages().back().text, std::string(" A.QEL - Сигнал в Накопление "));
+        QCOMPARE(shell.ui.messages().back().caption, std::string("Копирование спектра:"));
+        QCOMPARE(shell.accumulation.stops, 1);
+        QCOMPARE(shell.accumulation.takeOvers, 1);
+        QCOMPARE(shell.buffer(kBufNakop).record()->displayCounts[102], 200);
+        QCOMPARE(shell.title(kBufNakop), std::string("A.QEL - Накопление"));
+    }
+
+    // Dropping a buffer button's drag on another button copies between the two buffers.
+    void toolBoxDropCopiesBetweenBuffers() {
+        Shell shell;
+        const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
+        writeSpectrumFile(file, peakCounts(), 100);
+        shell.activate(kBufNakop);
+        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
+        shell.frame().dispatch(cmd::FileLoad);
+        QCOMPARE(shell.title(kBufNakop), std::string("A.QEL - Накопление"));
+
+        shell.frame().show();
+        BufferButton* target = shell.frame().toolBox()->bufferButton(kBufSignal);
+        QVERIFY(target);
+        QMimeData* mime = makeBufferMime(kBufNakop);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        shell.ui.expectMessage(Answer::Ok);
+        QApplication::sendEvent(target, &drop);
+        QTRY_COMPARE(shell.title(kBufSignal), std::string("A.QEL - Сигнал"));
+        QCOMPARE(shell.ui.messages().back().text, std::string(" A.QEL - Накопление в Сигнал "));
+        QCOMPARE(shell.title(kBufSignalFon), std::string("A.QEL - Cигнал-фон"));
+        QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 200);
+        delete mime;
+    }
+
+    void titleStemRule() {
+        struct Case {
+            const char* title;
+            std::optional<std::string> stem;
+        };
+        const Case cases[] = {{"A.QEL - Сигнал", "A.QEL"},
+                              {"DEF_FON.QEL - Фон ", "DEF_FON.QEL"},
+                              {"X.QEL", "X.QEL"},
+                              {"Новый спектр 1   ", std::nullopt},
+                              {"my file.QEL - Фон", "my file.QEL"}};
+        for (const Case& c : cases)
+            QCOMPARE(titleStem(c.title), c.stem);
+    }
+
+    void saveAsWritesOnlyTheChosenFile() {
+        Shell shell;
+        shell.activate(kBufSignal);
+        TFrameDocument& signal = shell.buffer(kBufSignal);
+        signal.getRecord()->measuredCounts[5] = 77;
+        const auto target = shell.ws.dir() / "out" / "S.QEL";
+        std::filesystem::create_directories(target.parent_path());
+        const QString q = QString::fromStdString(target.string());
+
+        // Cancel at the overwrite question: nothing changes.
+        QVERIFY(writeFileAtomic(target, "old"));
+        shell.files.saveFileAnswers.push_back(q);
+        shell.ui.expectMessage(Answer::Cancel);
+        shell.frame().dispatch(cmd::FileSaveAs);
+        QCOMPARE(shell.ui.messages().back().text,
+                 cformat("Файл %s уже существует, переписать ?", target.string().c_str()));
+        QCOMPARE(*readFileBytes(target), std::string("old"));
+        QCOMPARE(shell.title(kBufSignal), std::string("Сигнал"));
+        QCOMPARE(shell.files.captions.back(),
+                 QStringLiteral("Сохранить спектр [Сигнал] в новом файле"));
+
+        // A failing write keeps the old file and the old title.
+        shell.files.saveFileAnswers.push_back(q);
+        shell.ui.expectMessage(Answer::Ok);
+        shell.ui.expectMessage(Answer::Ok);
+        setWriteFaultForTesting(10);
+        shell.frame().dispatch(cmd::FileSaveAs);
+        setWriteFaultForTesting(std::nullopt);
+        QCOMPARE(shell.ui.messages().back().text,
+                 cformat("Ошибка записи файла %s ", target.string().c_str()));
+        QCOMPARE(*readFileBytes(target), std::string("old"));
+        QCOMPARE(shell.title(kBufSignal), std::string("Сигнал"));
+        QVERIFY(shell.ini("qeldir", "ArchDir") != target.parent_path().string());
+
+        // Success: the new file, the title, the archive folder; the buffer's own file is not
+        // written and its path stays.
+        shell.files.saveFileAnswers.push_back(q);
+        shell.ui.expectMessage(Answer::Ok);
+        shell.frame().dispatch(cmd::FileSaveAs);
+        Frame_qel back(shell.app->context().spectrumEnv.defaultChannelCount, Repers{}, 0);
+        QVERIFY(loadQelFile(back, target));
+        QCOMPARE(back.measuredCounts[5], 77);
+        QCOMPARE(shell.title(kBufSignal), std::string("S.QEL - Сигнал"));
+        QCOMPARE(shell.ini("qeldir", "ArchDir"), target.parent_path().string());
+        QCOMPARE(signal.path()->string(), (shell.ws.dir() / "SIGNAL.QEL").string());
+        QVERIFY(!std::filesystem::exists(shell.ws.dir() / "SIGNAL.QEL"));
+    }
+
+    void savingTheBackgroundOnCloseReplacesTheDefaultBackground() {
+        Shell shell;
+        TFrameDocument& fon = shell.buffer(kBufFon);
+        fon.getRecord()->measuredCounts[10] = 42;
+        fon.setDirty();
+        shell.ui.expectMessage(Answer::Yes);
+        QVERIFY(shell.frame().close());
+        QCOMPARE(shell.ui.messages().back().text,
+                 std::string("Документ был изменен.\n\nХотите сохранить изменения ?"));
+        QCOMPARE(shell.ui.messages().back().caption, std::string("Фон"));
+        Frame_qel back(16, Repers{}, 0);
+        QVERIFY(loadQelFile(back, shell.ws.paths().defaultBackground));
+        QCOMPARE(back.measuredCounts[10], 42);
+    }
+
+    void cancelOnCloseKeepsTheProgramOpen() {
+        Shell shell;
+        shell.buffer(kBufSignal).setDirty();
+        shell.ui.expectMessage(Answer::Cancel);
+        QVERIFY(!shell.frame().close());
+        QVERIFY(!DocumentWindow::applicationClosing());
+        // The standard windows never close on their own.
+        QVERIFY(!shell.docs().standardWindow(kBufSignal)->close());
+        QVERIFY(shell.docs().standardDocument(kBufSignal));
+    }
+
+    // The counter starts again every session: an earlier NEW01.QEL is not overwritten silently.
+    void aNewWindowAsksBeforeReplacingAnEarlierSessionsFile() {
+        Shell shell;
+        const auto earlier = shell.ws.dir() / "ARCH" / "NEW01.QEL";
+        QVERIFY(writeFileAtomic(earlier, "earlier session"));
+        TFrameDocument* doc = shell.docs().newSpectrum();
+        doc->setDirty();
+        QMdiSubWindow* w = shell.docs().windowOf(doc);
+        shell.ui.expectMessage(Answer::Yes);
+        shell.ui.expectMessage(Answer::Cancel);
+        QVERIFY(!w->close());
+        QCOMPARE(shell.ui.messages().back().text,
+                 cformat("Файл %s уже существует, переписать ?", earlier.string().c_str()));
+        QCOMPARE(*readFileBytes(earlier), std::string("earlier session"));
+        // Answering No drops the changes and closes the window.
+        shell.ui.expectMessage(Answer::No);
+        QVERIFY(w->close());
+        QCOMPARE(*readFileBytes(earlier), std::string("earlier session"));
+    }
+
+    void openAndDroppedFilesGetWindows() {
+        Shell shell;
+        const auto a = shell.ws.dir() / "ARCH" / "A.QEL";
+        const auto b = shell.ws.dir() / "ARCH" / "b.qel";
+        writeSpectrumFile(a, peakCounts(), 100);
+        writeSpectrumFile(b, {1, 2, 3}, 10);
+        const size_t before = shell.docs().documents().size();
+        shell.files.openFilesAnswers.push_back(
+            {QString::fromStdString(a.string()), QString::fromStdString(b.string())});
+        shell.frame().dispatch(cmd::FileOpen);
+        QCOMPARE(shell.docs().documents().size(), before + 2);
+        QCOMPARE(shell.docs().documents().back()->title(), std::string("b.qel"));
+        QCOMPARE(shell.docs().documents().back()->record()->measuredCounts[101], 2);
+        // Opening an open file again brings up its window instead.
+        shell.ui.expectMessage(Answer::Ok);
+        shell.docs().openFile(a);
+        QCOMPARE(shell.ui.messages().back().text, std::string("Документ уже загружен."));
+        QCOMPARE(shell.docs().documents().size(), before + 2);
+        // Files dropped from the desktop: a spectrum that is not there still gets its window
+        // (after the document's message); other kinds are left alone.
+        shell.ui.expectMessage(Answer::Ok);
+        shell.frame().filesDropped({QString::fromStdString((shell.ws.dir() / "ZEV.INI").string()),
+                                    QString::fromStdString(b.string() + ".copy.QEL")});
+        QCOMPARE(shell.docs().documents().size(), before + 3);
+    }
+
+    void archiveDirectoryDialogSetsTheKey() {
+        Shell shell;
+        const QString dir = QString::fromStdString((shell.ws.dir() / "elsewhere").string());
+        QTimer::singleShot(0, [dir] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dlg = qobject_cast<ArchiveDirDialog*>(w)) {
+                    dlg->findChild<QLineEdit*>(QStringLiteral("edit101"))->setText(dir);
+                    dlg->accept();
+                }
+        });
+        shell.frame().dispatch(cmd::ArchiveDirectory);
+        QCOMPARE(shell.ini("qeldir", "ArchDir"), text(dir));
+        QCOMPARE(shell.docs().newSpectrum()->path()->parent_path().string(), text(dir));
+    }
+
+    void helpShowsTopicsByCommandNumber() {
+        Shell shell;
+        HelpWindow& help = shell.frame().help();
+        QVERIFY(!help.topicPath(HelpWindow::Book::Zev, cmd::FileLoad).isEmpty());
+        help.showTopic(HelpWindow::Book::Zev, 12345);
+        QVERIFY(help.currentSource().endsWith(QStringLiteral("index.html")));
+        // In context-help mode a command shows its topic instead of running.
+        const size_t before = shell.docs().documents().size();
+        shell.frame().setContextHelpMode(true);
+        shell.frame().action(cmd::FileNew)->trigger();
+        QCOMPARE(shell.docs().documents().size(), before);
+        QVERIFY(!shell.frame().contextHelpMode());
+        QVERIFY(help.currentSource().endsWith(QStringLiteral("zev/24331.html")));
+        help.close();
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
