@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QColorDialog>
-#include <QPainter>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -692,8 +692,7 @@ void TestFrameView::printFormIsBlackOnWhite() {
         for (int x = 0; x < page.width(); ++x) {
             const QColor c(page.pixel(x, y));
             if (c == Qt::black) ++black;
-            if (std::abs(c.red() - c.green()) > 8 || std::abs(c.green() - c.blue()) > 8)
-                ++coloured;
+            if (std::abs(c.red() - c.green()) > 8 || std::abs(c.green() - c.blue()) > 8) ++coloured;
         }
     QVERIFY(black > 2000);
     QCOMPARE(coloured, 0);  // nothing of the screen colours (or the red under it) remains
