@@ -47,21 +47,20 @@ const char* kSaveCaption = "Сохранить спектр";
 
 DocumentWindow::DocumentWindow(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zev.svg")));
     setAcceptDrops(true);
 }
 
 void DocumentWindow::setPersistent(bool on) {
     persistent_ = on;
-    if (on) {
-        // No close box, and no Close in the system menu.
-        setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint);
-        if (QMenu* menu = systemMenu()) {
-            for (QAction* a : menu->actions())
-                if (a->shortcut() == QKeySequence(QKeySequence::Close) ||
-                    a->text().contains(QLatin1String("Close")) ||
-                    a->text().contains(QStringLiteral("Закрыть")))
-                    a->setEnabled(false);
+    // The window refuses to close (closeEvent); its system menu offers no Close either.
+    if (!on) return;
+    if (QMenu* menu = systemMenu()) {
+        for (QAction* a : menu->actions()) {
+            const QString t = QString(a->text()).remove(QLatin1Char('&'));
+            if (a->shortcut() == QKeySequence(QKeySequence::Close) ||
+                t.compare(QLatin1String("Close"), Qt::CaseInsensitive) == 0)
+                menu->removeAction(a);
         }
     }
 }

@@ -132,7 +132,8 @@ void MainFrame::buildMenus() {
 
 QMenu* MainFrame::topMenu(const QString& text) const {
     for (QAction* a : menuBar()->actions())
-        if (a->menu() && a->text().contains(text)) return a->menu();
+        if (a->menu() && QString(a->text()).remove(QLatin1Char('&')).contains(text))
+            return a->menu();
     return nullptr;
 }
 

@@ -55,7 +55,7 @@ const std::set<int>& QelApp::pendingCommands() {
         EffCalibrationByErn,   EffCalibrationLoad, EffCalibrationSave,
         EffCalibrationClear,   EnergyCalibration,  DoseRate,
         DoseSettings,          Radiometry,         ShowProtocol,
-        AddToProtocol,
+        AddToProtocol,         NuclideLibraries,
     };
     return pending;
 }

@@ -406,8 +406,10 @@ class TestShell : public QObject {
         shell.ui.expectMessage(Answer::Cancel);
         QVERIFY(!shell.frame().close());
         QVERIFY(!DocumentWindow::applicationClosing());
-        // The standard windows never close on their own.
+        // The standard windows never close on their own, and offer no Close.
         QVERIFY(!shell.docs().standardWindow(kBufSignal)->close());
+        for (QAction* a : shell.docs().standardWindow(kBufSignal)->systemMenu()->actions())
+            QVERIFY(!QString(a->text()).remove(QLatin1Char('&')).contains(QLatin1String("Close")));
         QVERIFY(shell.docs().standardDocument(kBufSignal));
     }
 
