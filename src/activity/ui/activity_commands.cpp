@@ -1,0 +1,106 @@
+#include "activity/ui/activity_commands.h"
+
+#include <QDialog>
+
+#include "activity/calibration_commands.h"
+#include "activity/ui/ak_ern.h"
+#include "activity/ui/ak_erng.h"
+#include "activity/ui/ak_prob.h"
+#include "activity/ui/ak_probg.h"
+#include "platform/ui/command_ids.h"
+#include "spectrum/standard_buffers.h"
+#include "spectrum/tframe_document.h"
+
+namespace zev {
+
+ActivityCommands::ActivityCommands(ActivityHost host, QObject* parent)
+    : QObject(parent), host_(std::move(host)) {
+    runModal = [](QDialog& d) { return d.exec(); };
+}
+
+ActivityCommands::~ActivityCommands() {
+    // The dialogs belong to their views; they must not outlive what they point into.
+    delete calibration_.data();
+    delete activity_.data();
+}
+
+QWidget* ActivityCommands::prepareWindows() {
+    if (host_.arrangeWindows) host_.arrangeWindows();
+    QWidget* view = hostView(host_, hostDocument(host_, kBufSignalFon));
+    sendToView(host_, view, cmd::AutoScale);
+    return view;
+}
+
+template <class D>
+void ActivityCommands::openModeless(QPointer<D>& slot) {
+    if (slot) {
+        slot->showNormal();
+        slot->raise();
+        slot->activateWindow();
+        return;
+    }
+    TFrameDocument* doc = hostDocument(host_, kBufSignalFon);
+    if (!doc) return;
+    QWidget* view = prepareWindows();
+    auto* dialog = new D(host_, *doc, view);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    slot = dialog;
+    dialog->show();
+}
+
+void ActivityCommands::openNaturalCalibration() {
+    QWidget* sigFonView = prepareWindows();
+    QWidget* parent = host_.activeView ? host_.activeView() : nullptr;
+    if (!parent) parent = sigFonView;
+    AkERNg dialog(host_, parent);
+    runModal(dialog);
+}
+
+void ActivityCommands::openNaturalActivity() {
+    QWidget* sigFonView = prepareWindows();
+    QWidget* parent = host_.activeView ? host_.activeView() : nullptr;
+    if (!parent) parent = sigFonView;
+    AkERN dialog(host_, parent);
+    runModal(dialog);
+    if (dialog.protocolRequested()) sendToView(host_, parent, cmd::AddToProtocol);
+}
+
+bool ActivityCommands::handleCommand(int id) {
+    auto record = [this](int index) -> Frame_qel* {
+        TFrameDocument* d = hostDocument(host_, index);
+        return d ? d->getRecord() : nullptr;
+    };
+    switch (id) {
+        case cmd::EffCalibrationByPeaks:
+            openModeless(calibration_);
+            return true;
+        case cmd::ActivityByPeaks:
+            openModeless(activity_);
+            return true;
+        case cmd::ActivityByErn:
+            openNaturalActivity();
+            return true;
+        case cmd::EffCalibrationByErn:
+            openNaturalCalibration();
+            return true;
+        case cmd::EffCalibrationLoad:
+            loadCalibrationIntoSpectra(*host_.env, record(kBufSignal), record(kBufSignalFon));
+            return true;
+        case cmd::EffCalibrationSave:
+            writeCalibrationCommand(*host_.env);
+            return true;
+        case cmd::EffCalibrationClear:
+            resetCalibrationCommand(*host_.env);
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<CommandState> ActivityCommands::commandState(int id) const {
+    if (id >= cmd::EffCalibrationByPeaks && id <= cmd::EffCalibrationClear)
+        return CommandState{true, {}};
+    return std::nullopt;
+}
+
+}  // namespace zev

@@ -1,0 +1,98 @@
+#include "activity/ui/ak_ern.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "activity/dialog_texts.h"
+#include "spectrum/standard_buffers.h"
+#include "spectrum/tframe_document.h"
+
+namespace zev {
+
+namespace {
+
+Frame_qel* recordOf(const ActivityHost& host, int index) {
+    TFrameDocument* d = hostDocument(host, index);
+    return d ? d->getRecord() : nullptr;
+}
+
+QPushButton* makeButton(int id, const char* text, QWidget* parent) {
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QStringLiteral("button%1").arg(id));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+AkERN::AkERN(const ActivityHost& host, QWidget* parentView) : QDialog(parentView), host_(host) {
+    setObjectName(QStringLiteral("AkERN"));
+    setWindowTitle(QString::fromUtf8(activity_text::kNaturalActivityCaption));
+
+    auto* sample = new QLabel(QString::fromUtf8("Характеристики пробы "), this);
+    sample->setObjectName(QStringLiteral("text%1").arg(kSample));
+    auto* massLabel = new QLabel(QString::fromUtf8("Масса  пробы"), this);
+    mass_ = new QLineEdit(QStringLiteral("1.000"), this);
+    mass_->setObjectName(QStringLiteral("edit%1").arg(kMass));
+    massLabel->setBuddy(mass_);
+    auto* unit = new QLabel(QString::fromUtf8("кг"), this);
+
+    compute_ = makeButton(kCompute, "Вычислить...", this);
+    compute_->setDefault(true);
+    toProtocol_ = makeButton(kToProtocol, "В протокол", this);
+    close_ = makeButton(kClose, "Закрыть", this);
+
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(massLabel);
+    fields->addWidget(mass_);
+    fields->addWidget(unit);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {compute_, toProtocol_, close_})
+        buttons->addWidget(b);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(sample);
+    top->addLayout(fields);
+    top->addLayout(buttons);
+
+    connect(compute_, &QPushButton::clicked, this, [this] { compute(); });
+    connect(toProtocol_, &QPushButton::clicked, this, [this] { toProtocol(); });
+    connect(close_, &QPushButton::clicked, this, [this] { reject(); });
+
+    const Frame_qel* background = recordOf(host_, kBufFon);
+    backgroundMissing_ = !background || background->liveTime == 0;
+    if (host_.recomputeSignalMinusBg) host_.recomputeSignalMinusBg(false);
+    if (TFrameDocument* d = hostDocument(host_, kBufSignalFon)) d->notifyViews();
+    mass_->setText(QString::fromStdString(naturalMassFieldText(recordOf(host_, kBufSignal))));
+}
+
+QPushButton* AkERN::button(int id) const {
+    switch (id) {
+        case kCompute:
+            return compute_;
+        case kToProtocol:
+            return toProtocol_;
+        case kClose:
+            return close_;
+        default:
+            return nullptr;
+    }
+}
+
+std::optional<NaturalReport> AkERN::compute() {
+    NaturalActivityInput in;
+    in.signal = recordOf(host_, kBufSignal);
+    in.background = recordOf(host_, kBufFon);
+    in.backgroundMissing = backgroundMissing_;
+    in.massText = mass_->text().toStdString();
+    return computeNaturalActivity(*host_.env, in);
+}
+
+void AkERN::toProtocol() {
+    protocolRequested_ = true;
+    accept();
+}
+
+}  // namespace zev

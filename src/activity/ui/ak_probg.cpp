@@ -1,0 +1,45 @@
+#include "activity/ui/ak_probg.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "activity/calibration_commands.h"
+#include "activity/dialog_texts.h"
+#include "activity/peak_calibration.h"
+#include "spectrum/tframe_document.h"
+
+namespace zev {
+
+AkProbg::AkProbg(const ActivityHost& host, TFrameDocument& signalMinusBg, QWidget* parentView)
+    : PeakDialogBase(host, signalMinusBg, true, parentView) {
+    setObjectName(QStringLiteral("AkProbg"));
+    setWindowTitle(QString::fromUtf8(activity_text::kPeakCalibrationCaption));
+    activity_ = addField(kActivity, "Активность пробы", "0.000e01");
+    addButton(kDegree, "Ст. полинома");
+    QPushButton* go = addButton(kCalibrate, "Градуировка");
+    go->setDefault(true);
+    placeButtons({kCalibrate, kDegree, kEdit, kRemove, kClose});
+    connect(go, &QPushButton::clicked, this, [this] { calibrate(); });
+    connect(button(kDegree), &QPushButton::clicked, this, [this] { editDegree(); });
+}
+
+std::string AkProbg::peakLine(const TPic& p) const {
+    return calibrationPeakLine(p);
+}
+
+void AkProbg::calibrate() {
+    PeakCalibrationInput in;
+    in.signal = signalRecord();
+    in.signalMinusBg = signalMinusBgRecord();
+    in.peaks = &document().peaks;
+    in.massText = massEdit()->text().toStdString();
+    in.volumeText = volumeEdit()->text().toStdString();
+    in.activityText = activity_->text().toStdString();
+    deadTimeFactor_ = calibrateByPeaks(*host_.env, in).deadTimeFactor;
+}
+
+void AkProbg::editDegree() {
+    polynomialDegreeCommand(*host_.env, signalRecord(), signalMinusBgRecord());
+}
+
+}  // namespace zev

@@ -1,0 +1,210 @@
+#include "protocol/ui/protocol_printer.h"
+
+#include <QFontMetrics>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringList>
+#include <QWidget>
+#include <algorithm>
+#include <system_error>
+
+#include "display/ui/tframe_view.h"
+#include "platform/interaction.h"
+
+namespace zev {
+
+namespace {
+
+bool platformPrintDialog(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QString::fromUtf8("Печать"));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool platformPageSetup(QPrinter& printer, QWidget* parent) {
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// A print job name as a file name: folders and characters a file name cannot hold dropped.
+std::string pdfFileName(const QString& documentName) {
+    QString name = documentName.trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("ZEV_PROT");
+    return name.toStdString() + ".pdf";
+}
+
+std::filesystem::path partPath(const std::filesystem::path& p) {
+    std::filesystem::path part = p;
+    part += ".part";
+    return part;
+}
+
+}  // namespace
+
+ProtocolPrinter::ProtocolPrinter(Interaction& ui)
+    : confirm(&platformPrintDialog), pageSetup(&platformPageSetup), ui_(ui) {}
+
+ProtocolPrinter::~ProtocolPrinter() = default;
+
+QFont ProtocolPrinter::textFont() {
+    static const bool mapped = [] {
+        QFont::insertSubstitutions(QStringLiteral("Fixedsys"), {QStringLiteral("DejaVu Sans Mono"),
+                                                                QStringLiteral("Liberation Mono")});
+        return true;
+    }();
+    (void)mapped;
+    QFont f(QStringLiteral("Fixedsys"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPointSize(10);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+int ProtocolPrinter::linesPerPage(int printableHeight, int lineSpacing) {
+    if (lineSpacing <= 0) return 10;
+    return std::max(1, printableHeight / lineSpacing);
+}
+
+int ProtocolPrinter::pageCount(int lineCount, int linesPerPage) {
+    return std::max(lineCount, 0) / std::max(linesPerPage, 1) + 1;
+}
+
+QPrinter& ProtocolPrinter::printer() {
+    if (!printer_) {
+        const QPrinterInfo system = QPrinterInfo::defaultPrinter();
+        if (system.isNull()) {
+            printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer_->setOutputFormat(QPrinter::PdfFormat);
+            printer_->setPageSize(QPageSize(QPageSize::A4));
+        } else {
+            printer_ = std::make_unique<QPrinter>(system, QPrinter::HighResolution);
+        }
+        printerName_ = system.printerName();
+    }
+    return *printer_;
+}
+
+bool ProtocolPrinter::hasSystemPrinter() {
+    return printer().outputFormat() == QPrinter::NativeFormat;
+}
+
+bool ProtocolPrinter::hasDevice() {
+    return printer().isValid();
+}
+
+void ProtocolPrinter::followDefaultPrinter() {
+    if (printer_ && QPrinterInfo::defaultPrinter().printerName() != printerName_) printer_.reset();
+}
+
+bool ProtocolPrinter::begin(const QString& documentName, QWidget* parent,
+                            std::filesystem::path* pdf) {
+    followDefaultPrinter();
+    QPrinter& p = printer();
+    p.setDocName(documentName);
+    if (p.outputFormat() == QPrinter::PdfFormat)
+        p.setOutputFileName(
+            QString::fromStdString((pdfDirectory / pdfFileName(documentName)).string()));
+    if (confirm && !confirm(p, parent)) return false;
+    pdf->clear();
+    if (p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty()) {
+        // The PDF is written beside its place and renamed into it when complete, so a failed
+        // print never leaves half a file under the name.
+        *pdf = p.outputFileName().toStdString();
+        std::error_code ec;
+        std::filesystem::create_directories(pdf->parent_path(), ec);
+        p.setOutputFileName(QString::fromStdString(partPath(*pdf).string()));
+    }
+    return true;
+}
+
+bool ProtocolPrinter::finish(const std::filesystem::path& pdf) {
+    if (pdf.empty()) return true;
+    std::error_code ec;
+    std::filesystem::rename(partPath(pdf), pdf, ec);
+    if (ec) return failed(pdf);
+    printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    return true;
+}
+
+bool ProtocolPrinter::failed(const std::filesystem::path& pdf) {
+    printing_ = false;
+    const std::string target = pdf.empty() ? printer().printerName().toStdString() : pdf.string();
+    if (!pdf.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(partPath(pdf), ec);
+        printer().setOutputFileName(QString::fromStdString(pdf.string()));
+    }
+    ui_.message("Невозможно записать файл " + target, "ZEV", Buttons::Ok, Icon::Exclamation);
+    return false;
+}
+
+bool ProtocolPrinter::printText(const QString& text, const QString& documentName, QWidget* parent) {
+    std::filesystem::path pdf;
+    if (!begin(documentName, parent, &pdf)) return false;
+    QPrinter& p = printer();
+    QPainter painter;
+    if (!painter.begin(&p)) return failed(pdf);
+    printing_ = true;
+    painter.setFont(textFont());
+    const QFontMetrics fm = painter.fontMetrics();
+    const int spacing = fm.lineSpacing();
+    const int perPage = linesPerPage(p.height(), spacing);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int pages = pageCount(static_cast<int>(lines.size()), perPage);
+    lastPageCount_ = pages;
+    for (int page = 0; page < pages; ++page) {
+        const int first = page * perPage;
+        // An exact multiple of the page leaves the last counted page empty: no blank sheet.
+        if (first >= lines.size()) break;
+        if (page > 0) p.newPage();
+        for (int i = 0; i < perPage && first + i < lines.size(); ++i)
+            painter.drawText(0, i * spacing + fm.ascent(), lines[first + i]);
+    }
+    painter.end();
+    printing_ = false;
+    return finish(pdf);
+}
+
+bool ProtocolPrinter::printWindow(QWidget& window, const QString& documentName, QWidget* parent) {
+    std::filesystem::path pdf;
+    if (!begin(documentName, parent, &pdf)) return false;
+    QPrinter& p = printer();
+    QPainter painter;
+    if (!painter.begin(&p)) return failed(pdf);
+    printing_ = true;
+    // The window at its size on paper: enlarged by the ratio of the printer's resolution to the
+    // screen's, and made smaller when that does not fit the page.
+    const double sx = double(p.logicalDpiX()) / std::max(1, window.logicalDpiX());
+    const double sy = double(p.logicalDpiY()) / std::max(1, window.logicalDpiY());
+    QSizeF target(window.width() * sx, window.height() * sy);
+    if (target.isEmpty()) target = QSizeF(p.width(), p.height());
+    const double fit = std::min({1.0, p.width() / target.width(), p.height() / target.height()});
+    const QSize size = (target * fit).toSize();
+    TFrame_view* view = frameViewOf(&window);
+    if (view) {
+        view->renderPlot(painter, size, true);
+    } else if (window.width() > 0 && window.height() > 0) {
+        painter.scale(size.width() / double(window.width()),
+                      size.height() / double(window.height()));
+        window.render(&painter);
+    }
+    painter.end();
+    printing_ = false;
+    if (view)
+        view->invalidatePlot();
+    else
+        window.update();
+    return finish(pdf);
+}
+
+bool ProtocolPrinter::setup(QWidget* parent) {
+    return pageSetup ? pageSetup(printer(), parent) : false;
+}
+
+}  // namespace zev

@@ -1,0 +1,100 @@
+#include "protocol/ui/protocol_session.h"
+
+#include <QDialog>
+
+#include "display/ui/tframe_view.h"
+#include "platform/paths.h"
+#include "protocol/ui/ad_prot_par.h"
+#include "protocol/ui/ad_prot_viev.h"
+#include "protocol/ui/protocol_printer.h"
+#include "spectrum/standard_buffers.h"
+#include "spectrum/tframe_document.h"
+
+namespace zev {
+
+ProtocolSession::ProtocolSession(ProtocolSetup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)) {
+    runModal = [](QDialog& d) { return d.exec(); };
+}
+
+ProtocolSession::~ProtocolSession() {
+    if (!view_) return;
+    if (!view_->parentWidget()) {
+        delete view_.data();
+        return;
+    }
+    // The window outlives the session: it keeps the names as they were last.
+    const ProtocolNames last = names();
+    view_->setNames([last] { return last; });
+}
+
+TFrameDocument* ProtocolSession::document(int standardIndex) const {
+    return setup_.document ? setup_.document(standardIndex) : nullptr;
+}
+
+ProtocolNames ProtocolSession::names() const {
+    const TFrameDocument* signal = document(kBufSignal);
+    return protocolNames(archiveDirectory(*setup_.paths), signal ? signal->title() : std::string());
+}
+
+std::filesystem::path ProtocolSession::printAppearanceFile() const {
+    const std::filesystem::path found = findCaseInsensitive(setup_.paths->programDir, "prn.ofo");
+    return found.empty() ? setup_.paths->programDir / "prn.ofo" : found;
+}
+
+ADProtViev* ProtocolSession::open() {
+    if (!started_) {
+        if (!startProtocolFile(names(), *setup_.ui)) return nullptr;
+        started_ = true;
+    }
+    if (!view_) {
+        auto* v = new ADProtViev(*setup_.ui, [this] { return names(); });
+        if (setup_.chooseSavePath) v->chooseSavePath = setup_.chooseSavePath;
+        v->reload();
+        view_ = v;
+        if (setup_.placeView) setup_.placeView(*v);
+    }
+    return view_;
+}
+
+void ProtocolSession::showProtocol() {
+    ADProtViev* v = open();
+    if (v && setup_.showView) setup_.showView(*v);
+}
+
+void ProtocolSession::addToProtocol(QWidget* spectrumView) {
+    ADProtViev* v = open();
+    if (!v) return;
+    {
+        ADProtPar dialog(*this, spectrumView, spectrumView ? spectrumView : v);
+        runModal(dialog);
+    }
+    if (view_ && setup_.showView) setup_.showView(*view_);
+}
+
+ProtocolPrinter& ProtocolSession::printer() {
+    if (!printer_) printer_ = std::make_unique<ProtocolPrinter>(*setup_.ui);
+    return *printer_;
+}
+
+bool ProtocolSession::print(QWidget* spectrumView, QWidget* parent) {
+    ProtocolPrinter& p = printer();
+    const ProtocolNames n = names();
+    p.pdfDirectory = n.archiveDir;
+    if (spectrumView) {
+        const TFrameDocument* doc = nullptr;
+        if (TFrame_view* v = frameViewOf(spectrumView)) doc = &v->document();
+        std::string name = "ZEV";
+        if (doc) name = signalBaseName(doc->title()).value_or(doc->title());
+        return p.printWindow(*spectrumView, QString::fromStdString(name), parent);
+    }
+    if (!view_) return false;
+    const std::string copy = n.copyName.substr(0, n.copyName.rfind('.'));
+    return p.printText(view_->toPlainText(), QString::fromStdString(copy), parent ? parent : view_);
+}
+
+bool ProtocolSession::printerSetup(QWidget* parent) {
+    return printer().setup(parent);
+}
+
+}  // namespace zev

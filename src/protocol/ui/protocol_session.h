@@ -1,0 +1,108 @@
+#pragma once
+// The protocol of a session: the working file started at the first opening, the one protocol
+// window, the options of "Добавить в протокол" (kept until the program ends), printing.
+//   10030 show the protocol      10031 add to the protocol (from a spectrum view)
+//   24337 print                  24338 printer setup
+#include <QObject>
+#include <QPointer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "display/graf_par.h"
+#include "protocol/protocol_file.h"
+
+class QDialog;
+class QWidget;
+
+namespace zev {
+
+class ADProtViev;
+class Clock;
+class Interaction;
+class ProtocolPrinter;
+class TFrameDocument;
+class TNukList;
+struct Paths;
+
+// The options of the dialog; on the first use the three parts are on, "Подробно" off.
+struct ProtocolOptions {
+    bool peaks = true;      // "Параметры пиков"
+    bool detailed = false;  // "Подробно": the detailed peak table
+    bool comments = true;   // "Комментарии"
+    bool graph = true;      // "График спектра"
+};
+
+struct ProtocolSetup {
+    const Paths* paths = nullptr;       // required
+    Interaction* ui = nullptr;          // required
+    const Clock* clock = nullptr;       // required: the date of an entry's footer
+    const TNukList* results = nullptr;  // required: the activity results
+    // The standard documents by index (kBufFon, kBufSignal, kBufSignalFon); null when absent.
+    std::function<TFrameDocument*(int standardIndex)> document;
+    // The protocol window was made (the first time, or again after it was lost): the host puts
+    // the view into a window of its own that refuses to close, and tiles the windows.
+    std::function<void(ADProtViev&)> placeView;
+    // Shows the protocol window maximized and active.
+    std::function<void(ADProtViev&)> showView;
+    // "Сохранить спектр...": 24334 for the spectrum window of this document.
+    std::function<void(TFrameDocument&)> saveSpectrumAs;
+    // "Цвета графика": the appearance dialog on `start`; the record on OK, else std::nullopt.
+    // Left empty, the display's appearance dialog is used.
+    std::function<std::optional<Ofor>(const Ofor& start, QWidget* parent)> editAppearance;
+    // "Справка" of the dialog: context 97 of the dialog help.
+    std::function<void(int context)> dialogHelp;
+    // The protocol's "Сохранить Как..." file chooser; left empty, the platform's save dialog.
+    std::function<std::optional<std::filesystem::path>(QWidget* parent,
+                                                       const std::filesystem::path& dir)>
+        chooseSavePath;
+};
+
+class ProtocolSession : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int kHelpContext = 97;
+
+    explicit ProtocolSession(ProtocolSetup setup, QObject* parent = nullptr);
+    ~ProtocolSession() override;
+
+    const ProtocolSetup& setup() const { return setup_; }
+    // The names now: the archive directory read afresh, the copy name from the Signal title.
+    ProtocolNames names() const;
+    // The print appearance file, programDir/prn.ofo.
+    std::filesystem::path printAppearanceFile() const;
+    ProtocolOptions& options() { return options_; }
+    TFrameDocument* document(int standardIndex) const;
+
+    // The protocol window's view; null before the first opening.
+    ADProtViev* view() const { return view_; }
+    bool started() const { return started_; }
+
+    // Opens the protocol: the first time in the session the working file is started empty and
+    // the window is made; later the same view is returned (made again only if it was lost).
+    // Null when the working file could not be started (the message was shown).
+    ADProtViev* open();
+    // 10030.
+    void showProtocol();
+    // 10031 from a spectrum view (may be null): the dialog, then the protocol window.
+    void addToProtocol(QWidget* spectrumView);
+
+    // 24337: a spectrum view prints its plot; without one, the protocol window prints its text.
+    bool print(QWidget* spectrumView, QWidget* parent = nullptr);
+    // 24338.
+    bool printerSetup(QWidget* parent = nullptr);
+    ProtocolPrinter& printer();
+
+    // How the dialog is run; QDialog::exec unless replaced (tests script it).
+    std::function<int(QDialog&)> runModal;
+
+  private:
+    ProtocolSetup setup_;
+    ProtocolOptions options_;
+    QPointer<ADProtViev> view_;
+    bool started_ = false;
+    std::unique_ptr<ProtocolPrinter> printer_;
+};
+
+}  // namespace zev
