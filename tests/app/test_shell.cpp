@@ -320,6 +320,22 @@ class TestShell : public QObject {
         QCOMPARE(shell.ui.messages().back().text, std::string(" A.QEL - Накопление в Сигнал "));
         QCOMPARE(shell.title(kBufSignalFon), std::string("A.QEL - Cигнал-фон"));
         QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 200);
+
+        // The same drag dropped on any spectrum window copies into that window.
+        TFrameDocument* mine = shell.docs().newSpectrum();
+        DocumentWindow* window = shell.docs().windowOf(mine);
+        window->show();
+        QDragEnterEvent enterWindow(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton,
+                                    Qt::NoModifier);
+        QApplication::sendEvent(window, &enterWindow);
+        QVERIFY(enterWindow.isAccepted());
+        QDropEvent dropWindow(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        shell.ui.expectMessage(Answer::Ok);
+        QApplication::sendEvent(window, &dropWindow);
+        QTRY_COMPARE(mine->record()->displayCounts[102], 200);
+        QCOMPARE(shell.ui.messages().back().text,
+                 std::string(" A.QEL - Накопление в Новый спектр 1    "));
         delete mime;
     }
 
