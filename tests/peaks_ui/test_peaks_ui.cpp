@@ -1,0 +1,384 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "peaks/peak_text.h"
+#include "peaks/pic_par.h"
+#include "peaks/smoothing.h"
+#include "peaks/ui/adfiltr.h"
+#include "peaks/ui/adparpoisk.h"
+#include "peaks/ui/adpicklist.h"
+#include "platform/atomic_file.h"
+#include "platform/profile.h"
+#include "platform/ui/notifier.h"
+#include "spectrum/spectrum_env.h"
+#include "spectrum/tframe_document.h"
+
+using namespace zev;
+
+namespace {
+
+TPic peakAt(int left, float channel, float energy, float net, float window) {
+    TPic p;
+    p.leftChannel = static_cast<int16_t>(left);
+    p.rightChannel = static_cast<int16_t>(left + 20);
+    p.channel = channel;
+    p.energy = energy;
+    p.netArea = net;
+    p.windowArea = window;
+    return p;
+}
+
+// A spectrum window: the MDI child (with the title) around its view.
+struct Window {
+    explicit Window(const QString& title) {
+        frame = std::make_unique<QWidget>();
+        frame->setWindowTitle(title);
+        view = new QWidget(frame.get());
+    }
+    std::unique_ptr<QWidget> frame;
+    QWidget* view = nullptr;
+};
+
+QStringList texts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList expectedLines(const TPic& p) {
+    QStringList out;
+    for (const std::string& s : peakParameterLines(p))
+        out << QString::fromStdString(s);
+    return out;
+}
+
+}  // namespace
+
+class TestPeaksUi : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase() { qRegisterMetaType<zev::TFrameDocument*>("zev::TFrameDocument*"); }
+    void init();
+    void cleanup();
+
+    void refreshShowsTheCurrentPeakOfTheAnnouncingView_data();
+    void refreshShowsTheCurrentPeakOfTheAnnouncingView();
+    void anEmptyListShowsNothing();
+    void followsTheLastViewAndIgnoresOtherLists();
+    void indexControlSelectsAndAnnouncesThePeak();
+    void aClosedDocumentIsForgotten();
+    void aClickThatActivatesTheDialogMovesTheMarker();
+    void theOwnerKeepsOneDialog();
+
+    void searchParametersAreStoredAndWrittenAsTyped();
+    void searchParametersCancelChangesNothing();
+
+    void smoothingDialogReadsAndWritesItsKeys();
+    void smoothButtonSmoothsTheNamedWindowOnly();
+
+  private:
+    std::unique_ptr<SpectrumEnv> env_;
+    std::unique_ptr<TFrameDocument> docA_, docB_;
+    std::unique_ptr<Notifier> notifier_;
+    std::unique_ptr<Window> winA_, winB_;
+};
+
+void TestPeaksUi::init() {
+    env_ = std::make_unique<SpectrumEnv>();
+    env_->defaultChannelCount = 1024;
+    docA_ = std::make_unique<TFrameDocument>(*env_);
+    docB_ = std::make_unique<TFrameDocument>(*env_);
+    docA_->open();
+    docB_->open();
+    docA_->peaks.insert(peakAt(150, 169.2f, 0.662f, 100.0f, 400.0f));
+    docA_->peaks.insert(peakAt(290, 299.5f, 1.173f, 2500.0f, 3100.0f));
+    docA_->peaks.insert(peakAt(330, 340.1f, 1.332f, -12.4f, 900.0f));
+    docB_->peaks.insert(peakAt(700, 715.0f, 2.8f, 4000.0f, 4500.0f));
+    notifier_ = std::make_unique<Notifier>();
+    winA_ = std::make_unique<Window>(QString::fromUtf8("Cигнал-фон"));
+    winB_ = std::make_unique<Window>(QString::fromUtf8("ARCH1.QEL"));
+}
+
+void TestPeaksUi::cleanup() {
+    winA_.reset();
+    winB_.reset();
+    notifier_.reset();
+    docA_.reset();
+    docB_.reset();
+    env_.reset();
+}
+
+void TestPeaksUi::refreshShowsTheCurrentPeakOfTheAnnouncingView_data() {
+    QTest::addColumn<int>("currentIndex");
+    QTest::addColumn<int>("shownValue");
+    QTest::newRow("second peak") << 1 << 2;
+    QTest::newRow("beyond the end shows the first") << 5 << 1;
+    QTest::newRow("negative shows the first") << -3 << 1;
+}
+
+void TestPeaksUi::refreshShowsTheCurrentPeakOfTheAnnouncingView() {
+    QFETCH(int, currentIndex);
+    QFETCH(int, shownValue);
+    ADPickList dlg(*notifier_, winA_->view);
+    docA_->peaks.currentIndex = static_cast<int16_t>(currentIndex);
+    emit notifier_->peakListChanged(winA_->view, docA_.get());
+
+    QCOMPARE(dlg.shownDocument(), docA_.get());
+    QCOMPARE(dlg.titleField()->text(), QString::fromUtf8("Cигнал-фон"));
+    QCOMPARE(dlg.countLabel()->text(), QStringLiteral("3"));
+    QCOMPARE(dlg.indexMinimum(), 1);
+    QCOMPARE(dlg.indexMaximum(), 3);
+    QCOMPARE(dlg.indexValue(), shownValue);
+    QCOMPARE(texts(dlg.lineList()), expectedLines(docA_->peaks.at(shownValue - 1)));
+    QVERIFY(!dlg.indexControl()->isVisibleTo(&dlg));
+    // Showing a peak is not choosing one: the list's current index stays as the view set it.
+    QCOMPARE(docA_->peaks.currentIndex, currentIndex);
+}
+
+void TestPeaksUi::anEmptyListShowsNothing() {
+    ADPickList dlg(*notifier_, winA_->view);
+    // Before the first announcement: empty, count 0.
+    QCOMPARE(dlg.lineList()->count(), 0);
+    QCOMPARE(dlg.countLabel()->text(), QStringLiteral("0"));
+
+    docB_->peaks.clear();
+    emit notifier_->peakListChanged(winB_->view, docB_.get());
+    QCOMPARE(dlg.lineList()->count(), 0);
+    QCOMPARE(dlg.countLabel()->text(), QStringLiteral("0"));
+    QCOMPARE(dlg.indexMaximum(), 0);
+    QCOMPARE(dlg.indexValue(), 1);
+    QSignalSpy spy(notifier_.get(), &Notifier::currentPeakChanged);
+    dlg.setIndexValue(1);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestPeaksUi::followsTheLastViewAndIgnoresOtherLists() {
+    ADPickList dlg(*notifier_, winA_->view);
+    emit notifier_->peakListChanged(winA_->view, docA_.get());
+    emit notifier_->peakListChanged(winB_->view, docB_.get());
+    QCOMPARE(dlg.shownDocument(), docB_.get());
+    QCOMPARE(dlg.shownView(), winB_->view);
+    QCOMPARE(dlg.titleField()->text(), QStringLiteral("ARCH1.QEL"));
+    QCOMPARE(dlg.countLabel()->text(), QStringLiteral("1"));
+
+    // A current-peak change of the first view's list is not ours any more.
+    docA_->peaks.currentIndex = 2;
+    QVERIFY(!dlg.currentPeakChanged(docA_.get()));
+    QCOMPARE(dlg.shownDocument(), docB_.get());
+
+    // One of the shown list refreshes with the remembered view.
+    docB_->peaks.insert(peakAt(800, 810.0f, 3.1f, 500.0f, 700.0f));
+    docB_->peaks.currentIndex = 1;
+    emit notifier_->currentPeakChanged(1, docB_.get());
+    QCOMPARE(dlg.countLabel()->text(), QStringLiteral("2"));
+    QCOMPARE(texts(dlg.lineList()), expectedLines(docB_->peaks.at(1)));
+    QCOMPARE(dlg.titleField()->text(), QStringLiteral("ARCH1.QEL"));
+
+    // An announcement without a view shows the list under the creating view's window.
+    emit notifier_->peakListChanged(nullptr, docA_.get());
+    QCOMPARE(dlg.shownView(), winA_->view);
+    QCOMPARE(dlg.titleField()->text(), QString::fromUtf8("Cигнал-фон"));
+}
+
+void TestPeaksUi::indexControlSelectsAndAnnouncesThePeak() {
+    ADPickList dlg(*notifier_, winA_->view);
+    emit notifier_->peakListChanged(winA_->view, docA_.get());
+    QSignalSpy spy(notifier_.get(), &Notifier::currentPeakChanged);
+    // Whoever else hears the announcement sees the dialog already updated, and the dialog does
+    // not answer its own announcement.
+    int linesSeen = -1;
+    connect(notifier_.get(), &Notifier::currentPeakChanged, &dlg,
+            [&] { linesSeen = dlg.lineList()->count(); });
+
+    dlg.indexControl()->setValue(3);  // as the control's own change event
+    QCOMPARE(docA_->peaks.currentIndex, 2);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), 2);
+    QCOMPARE(spy.at(0).at(1).value<TFrameDocument*>(), docA_.get());
+    QCOMPARE(linesSeen, 11);
+    const QStringList third = texts(dlg.lineList());
+    QCOMPARE(third, expectedLines(docA_->peaks.at(2)));
+    // A negative rounded area reads as a signed number.
+    QVERIFY(third.at(4).startsWith(QString::fromUtf8("площадь пика      -12 (±")));
+
+    // Beyond the maximum the control stays at its last peak.
+    dlg.setIndexValue(9);
+    QCOMPARE(dlg.indexValue(), 3);
+    QCOMPARE(docA_->peaks.currentIndex, 2);
+}
+
+void TestPeaksUi::aClosedDocumentIsForgotten() {
+    // The document goes with its view's window...
+    {
+        ADPickList dlg(*notifier_, winA_->view);
+        emit notifier_->peakListChanged(winB_->view, docB_.get());
+        winB_.reset();
+        QCOMPARE(dlg.shownDocument(), nullptr);
+        QCOMPARE(dlg.lineList()->count(), 0);
+        QCOMPARE(dlg.countLabel()->text(), QStringLiteral("0"));
+        QCOMPARE(dlg.indexMaximum(), 0);
+    }
+    // ...or is closed on its own; afterwards nothing may reach its list.
+    ADPickList dlg(*notifier_, winA_->view);
+    emit notifier_->peakListChanged(winA_->view, docA_.get());
+    dlg.forgetDocument(docB_.get());  // another document: nothing happens
+    QCOMPARE(dlg.shownDocument(), docA_.get());
+    dlg.forgetDocument(docA_.get());
+    docA_.reset();
+    QSignalSpy spy(notifier_.get(), &Notifier::currentPeakChanged);
+    dlg.setIndexValue(2);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(dlg.lineList()->count(), 0);
+    QCOMPARE(dlg.countLabel()->text(), QStringLiteral("0"));
+}
+
+void TestPeaksUi::aClickThatActivatesTheDialogMovesTheMarker() {
+    ADPickList dlg(*notifier_, winA_->view);
+    dlg.show();
+    emit notifier_->peakListChanged(winA_->view, docA_.get());
+    QSignalSpy spy(notifier_.get(), &Notifier::currentPeakChanged);
+    QWidget* viewport = dlg.lineList()->viewport();
+
+    // A click in a window that is already active is an ordinary click.
+    QTest::mouseClick(viewport, Qt::LeftButton);
+    QCOMPARE(spy.count(), 0);
+
+    // Activation followed by the press that caused it.
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&dlg, &activate);
+    QTest::mouseClick(viewport, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toInt(), int(Notifier::kMoveMarkerToCurrent));
+    QCOMPARE(spy.at(0).at(1).value<TFrameDocument*>(), docA_.get());
+    // Only the first press counts.
+    QTest::mouseClick(viewport, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+
+    // Activated by the keyboard: a later click is ordinary.
+    QApplication::sendEvent(&dlg, &activate);
+    QTest::keyClick(dlg.lineList(), Qt::Key_Down);
+    QTest::mouseClick(viewport, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+
+    // Without a view to move the marker in, nobody is told.
+    winA_.reset();
+    emit notifier_->peakListChanged(nullptr, docA_.get());
+    QApplication::sendEvent(&dlg, &activate);
+    QTest::mouseClick(viewport, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestPeaksUi::theOwnerKeepsOneDialog() {
+    QWidget frame;
+    PeakListDialogOwner owner(*notifier_, &frame);
+    QCOMPARE(owner.dialog(), nullptr);
+    ADPickList* first = owner.show(winA_->view);
+    QVERIFY(first && first->isVisible());
+    QCOMPARE(first->windowTitle(), QString::fromUtf8("Параметры пиков"));
+    QCOMPARE(owner.show(winB_->view), first);
+
+    emit notifier_->peakListChanged(winA_->view, docA_.get());
+    owner.documentClosed(docA_.get());
+    QCOMPARE(first->shownDocument(), nullptr);
+
+    // "Закрыть" deletes the dialog; the next show makes a new one.
+    QPointer<ADPickList> gone(first);
+    first->findChild<QPushButton*>(QStringLiteral("button103"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(gone.isNull());
+    QCOMPARE(owner.dialog(), nullptr);
+    owner.documentClosed(docB_.get());  // no dialog: nothing to tell
+    ADPickList* second = owner.show(winB_->view);
+    QVERIFY(second != nullptr);
+}
+
+void TestPeaksUi::searchParametersAreStoredAndWrittenAsTyped() {
+    QTemporaryDir dir;
+    const std::filesystem::path ini = dir.filePath(QStringLiteral("ZEV.INI")).toStdString();
+    PicPar params;
+    ADParPoisk dlg(params, ini);
+    QCOMPARE(dlg.energyField()->text(), QStringLiteral(" 0.6620"));
+    QCOMPARE(dlg.resolutionField()->text(), QStringLiteral(" 8.0000"));
+
+    dlg.energyField()->setText(QStringLiteral("1.3325"));
+    dlg.resolutionField()->setText(QStringLiteral("abc"));
+    dlg.findChild<QPushButton*>(QStringLiteral("button103"))->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(params.referenceEnergy, 1.3325f);
+    QCOMPARE(params.resolution, 0.0f);
+    const Profile p = Profile::load(ini);
+    QCOMPARE(QString::fromStdString(p.getString("qelpic", "e_eraz", "")), QStringLiteral("1.3325"));
+    QCOMPARE(QString::fromStdString(p.getString("qelpic", "eraz", "")), QStringLiteral("abc"));
+}
+
+void TestPeaksUi::searchParametersCancelChangesNothing() {
+    QTemporaryDir dir;
+    const std::filesystem::path ini = dir.filePath(QStringLiteral("ZEV.INI")).toStdString();
+    PicPar params;
+    ADParPoisk dlg(params, ini);
+    dlg.energyField()->setText(QStringLiteral("2"));
+    dlg.findChild<QPushButton*>(QStringLiteral("button106"))->click();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(params.referenceEnergy, ResolutionModel::kDefaultReferenceEnergy);
+    QVERIFY(!std::filesystem::exists(ini));
+}
+
+void TestPeaksUi::smoothingDialogReadsAndWritesItsKeys() {
+    QTemporaryDir dir;
+    const std::filesystem::path ini = dir.filePath(QStringLiteral("ZEV.INI")).toStdString();
+    QVERIFY(writeFileAtomic(ini, std::string("[Filtr]\r\nNFiltr=1\r\nFnak=0\r\n")));
+    FilterSettings settings;  // the program-wide values, still at their defaults
+    {
+        ADFiltr dlg(settings, ini, winA_->view, {});
+        QCOMPARE(settings.detectorType, 1);
+        QCOMPARE(settings.smoothAfterAccumulation, 0);
+        QCOMPARE(dlg.detectorBox()->count(), 2);
+        QCOMPARE(dlg.detectorBox()->itemText(0), QString::fromUtf8("Сцинтиллятор"));
+        QCOMPARE(dlg.detectorBox()->currentText(), QString::fromUtf8("ППД"));
+        QVERIFY(!dlg.afterAccumulationBox()->isChecked());
+        QCOMPARE(dlg.spectrumField()->text(), QString::fromUtf8("Cигнал-фон"));
+        QVERIFY(!dlg.smoothButton()->isEnabled());  // nothing to smooth with
+
+        QTest::keyClick(dlg.detectorBox(), Qt::Key_Up);
+        QCOMPARE(settings.detectorType, 0);
+        dlg.afterAccumulationBox()->click();
+        QCOMPARE(settings.smoothAfterAccumulation, 1);
+        // Nothing is written while the dialog is open.
+        QCOMPARE(Profile::load(ini).getInt("Filtr", "Fnak", -1), 0);
+    }
+    const Profile p = Profile::load(ini);
+    QCOMPARE(p.getInt("Filtr", "NFiltr", -1), 0);
+    QCOMPARE(p.getInt("Filtr", "Fnak", -1), 1);
+}
+
+void TestPeaksUi::smoothButtonSmoothsTheNamedWindowOnly() {
+    QTemporaryDir dir;
+    const std::filesystem::path ini = dir.filePath(QStringLiteral("ZEV.INI")).toStdString();
+    FilterSettings settings;
+    QList<QWidget*> smoothed;
+    ADFiltr dlg(settings, ini, winB_->view, [&](QWidget* v) { smoothed << v; });
+    QCOMPARE(dlg.spectrumField()->text(), QStringLiteral("ARCH1.QEL"));
+    dlg.smoothButton()->click();
+    QCOMPARE(smoothed, QList<QWidget*>{winB_->view});
+    // The window closed while the dialog stayed open.
+    winB_.reset();
+    dlg.smoothButton()->click();
+    QCOMPARE(smoothed.size(), 1);
+    // With an empty settings file the defaults show: the scintillator, smoothing on.
+    QCOMPARE(dlg.detectorBox()->currentIndex(), 0);
+    QVERIFY(dlg.afterAccumulationBox()->isChecked());
+}
+
+QTEST_MAIN(TestPeaksUi)
+#include "test_peaks_ui.moc"
