@@ -1,0 +1,160 @@
+#pragma once
+// The program around the activity dialogs: a throw-away workspace with the calibration files,
+// the three standard documents, a nuclide library, the notifier, a scripted user and stand-in
+// views that record the commands they are sent.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "activity/activity_env.h"
+#include "activity/calibration_store.h"
+#include "activity/nuk_list.h"
+#include "activity/ui/activity_host.h"
+#include "nuclides/nuk_lib.h"
+#include "peaks/tpic.h"
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+#include "platform/ui/command_target.h"
+#include "platform/ui/notifier.h"
+#include "spectrum/frame_qel.h"
+#include "spectrum/param_vectors.h"
+#include "spectrum/spectrum_env.h"
+#include "spectrum/standard_buffers.h"
+#include "spectrum/tframe_document.h"
+#include "support/scripted_interaction.h"
+
+namespace zev::test {
+
+// Unscripted message and input boxes the scripted user met so far (it records them as
+// GoogleTest failures, which a Qt test must look at itself).
+inline int unscriptedBoxes() {
+    const ::testing::TestResult& r = ::testing::UnitTest::GetInstance()->ad_hoc_test_result();
+    int n = 0;
+    for (int i = 0; i < r.total_part_count(); ++i)
+        n += r.GetTestPartResult(i).failed();
+    return n;
+}
+
+// A view that only records the commands sent to it.
+class RecordingView : public QWidget, public CommandTarget {
+  public:
+    bool handleCommand(int id) override {
+        commands.push_back(id);
+        return true;
+    }
+    std::optional<CommandState> commandState(int) const override { return CommandState{}; }
+    int count(int id) const {
+        int n = 0;
+        for (int c : commands)
+            n += c == id;
+        return n;
+    }
+    std::vector<int> commands;
+};
+
+inline ParamVector vec(std::initializer_list<double> values) {
+    ParamVector v;
+    for (double x : values)
+        v.values[static_cast<std::size_t>(v.count++)] = x;
+    return v;
+}
+
+// A peak of the default 0-4 MeV scale of 1024 channels with its line assigned.
+inline TPic linePeak(float lineEnergy, float yield, float countRate, const char* nuclide) {
+    TPic p;
+    p.channel = lineEnergy * 1023.0f / 4.0f;
+    p.leftChannel = static_cast<int16_t>(p.channel - 6);
+    p.rightChannel = static_cast<int16_t>(p.channel + 6);
+    p.energy = p.lineEnergy = lineEnergy;
+    p.lineYield = yield;
+    p.countRate = countRate;
+    p.netArea = countRate * 100;
+    p.windowArea = countRate * 150;
+    p.setNuclide(nuclide);
+    return p;
+}
+
+struct ActivityUiFixture {
+    ActivityUiFixture() {
+        paths = Paths::fromWorkspace(dir.path().toStdString());
+        writeFileAtomic(paths.akprobRep, formatParamVectors(resetCalibration()));
+        spectrumEnv.defaultChannelCount = 1024;
+        spectrumEnv.ui = &ui;
+        for (int i : {kBufFon, kBufSignal, kBufSignalFon}) {
+            docs[i] = std::make_unique<TFrameDocument>(spectrumEnv);
+            docs[i]->open();
+        }
+        signal().paramVectors = {vec({1000, 1000, 3}), vec({0, 0}), vec({0})};
+        Nuk cs;
+        cs.name = "Cs137";
+        cs.insertLine({0.6617f, 85.1f});
+        library.insert(cs);
+        Nuk co;
+        co.name = "Co60";
+        co.insertLine({1.1732f, 99.85f});
+        co.insertLine({1.3325f, 99.98f});
+        library.insert(co);
+
+        host.env = &env;
+        host.library = &library;
+        host.notifier = &notifier;
+        host.document = [this](int i) -> TFrameDocument* {
+            auto it = docs.find(i);
+            return it == docs.end() ? nullptr : it->second.get();
+        };
+        host.viewOf = [this](TFrameDocument* d) -> QWidget* {
+            return d == docs[kBufSignalFon].get() ? &sigFonView : nullptr;
+        };
+        host.activeView = [this]() -> QWidget* { return active; };
+        host.arrangeWindows = [this] { ++arranged; };
+        host.recomputeSignalMinusBg = [this](bool keep) { recomputed.push_back(keep); };
+    }
+
+    TFrameDocument& doc(int i) { return *docs[i]; }
+    Frame_qel& signal() { return *docs[kBufSignal]->getRecord(); }
+    Frame_qel& sigFon() { return *docs[kBufSignalFon]->getRecord(); }
+    Frame_qel& background() { return *docs[kBufFon]->getRecord(); }
+    TPicList& peaks() { return docs[kBufSignalFon]->peaks; }
+    std::string rep() const { return readFileBytes(paths.akprobRep).value_or("<missing>"); }
+
+    // Counts in the Signal-background spectrum, so it is not empty.
+    void fillSigFon(uint32_t liveTime = 100) {
+        Frame_qel& f = sigFon();
+        for (std::size_t c = 0; c < f.measuredCounts.size(); ++c)
+            f.measuredCounts[c] = f.displayCounts[c] = 1;
+        f.liveTime = liveTime;
+        f.integral = f.sumDisplayCounts();
+    }
+
+    // Writes a PNG of `w` when ZEV_SHOT_DIR names a folder (for looking at the layout).
+    static void shot(QWidget& w, const char* name) {
+        const QString dirName = qEnvironmentVariable("ZEV_SHOT_DIR");
+        if (dirName.isEmpty()) return;
+        w.adjustSize();
+        w.grab().save(QDir(dirName).filePath(QString::fromUtf8(name) + ".png"));
+    }
+
+    QTemporaryDir dir;
+    Paths paths;
+    ScriptedInteraction ui;
+    ParamVectors calibration = resetCalibration();
+    TNukList results;
+    ActivityEnv env{paths, ui, calibration, results};
+    SpectrumEnv spectrumEnv;
+    std::map<int, std::unique_ptr<TFrameDocument>> docs;
+    NukLib library;
+    Notifier notifier;
+    RecordingView sigFonView;
+    QWidget* active = nullptr;
+    int arranged = 0;
+    std::vector<bool> recomputed;
+    ActivityHost host;
+};
+
+}  // namespace zev::test
