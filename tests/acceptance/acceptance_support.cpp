@@ -1,0 +1,270 @@
+#include "acceptance/acceptance_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "activity/activity_env.h"
+#include "activity/activity_report.h"
+#include "activity/peak_activity.h"
+#include "nuclides/identification.h"
+#include "peaks/peak_text.h"
+#include "platform/atomic_file.h"
+#include "platform/numbers.h"
+#include "spectrum/param_vectors.h"
+#include "spectrum/to_frame.h"
+
+namespace zev::acceptance {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+std::optional<SpeSpectrum> readSpe(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    SpeSpectrum spe;
+    bool haveData = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = trimmed(line);
+        if (line == "$MEAS_TIM:") {
+            std::getline(in, line);
+            std::istringstream(line) >> spe.liveTime >> spe.realTime;
+        } else if (line == "$DATA:") {
+            std::getline(in, line);
+            long first = 0, last = -1;
+            std::istringstream(line) >> first >> last;
+            if (last < first) return std::nullopt;
+            for (long c = first; c <= last; ++c) {
+                long v = 0;
+                if (!(in >> v)) return std::nullopt;
+                spe.counts.push_back(static_cast<int32_t>(v));
+            }
+            haveData = true;
+        }
+    }
+    if (!haveData) return std::nullopt;
+    return spe;
+}
+
+namespace {
+
+int binFactor(int sourceChannels) {
+    int k = 1;
+    while (sourceChannels > 1024 * k)
+        k *= 2;
+    return k;
+}
+
+}  // namespace
+
+double convertedEnergy(int sourceChannels, const LinearCalibration& cal, double c) {
+    const int k = binFactor(sourceChannels);
+    // Channel c of the record covers source channels k c ... k c + k - 1; its centre is their
+    // mean.
+    const double source = k * c + (k - 1) / 2.0;
+    return (source - cal.a) / cal.b;
+}
+
+Frame_qel toQel1024(const SpeSpectrum& spe, const LinearCalibration& cal, SpectrumEnv* env) {
+    const int n = static_cast<int>(spe.counts.size());
+    const int k = binFactor(n);
+    Repers scale;
+    scale.pointChannels = 1024;
+    scale.upperChannel = 1024 * 0.8f;
+    scale.insert(0.0f, static_cast<float>(convertedEnergy(n, cal, 0)));
+    scale.insert(1023.0f, static_cast<float>(convertedEnergy(n, cal, 1023)));
+    Frame_qel f(1024, scale, 0, env);
+    for (int c = 0; c < 1024; ++c) {
+        int64_t sum = 0;
+        for (int j = k * c; j < k * c + k && j < n; ++j)
+            sum += spe.counts[static_cast<std::size_t>(j)];
+        f.displayCounts[static_cast<std::size_t>(c)] = static_cast<int32_t>(sum);
+    }
+    f.measuredCounts = f.displayCounts;
+    f.liveTime = spe.liveTime;
+    f.integral = f.sumDisplayCounts();
+    f.integralSigma = static_cast<float>(std::sqrt(static_cast<double>(f.integral)));
+    return f;
+}
+
+std::vector<double> expectedCounts(const SyntheticSpectrum& s) {
+    const int n = s.channels;
+    const double mevPerChannel = 4.0 / (n - 1);
+    // The continuum is given per channel of 1024; keep counts per MeV for other lengths.
+    const double scale = 1023.0 / (n - 1);
+    std::vector<double> y(static_cast<std::size_t>(n), 0.0);
+    for (int c = 0; c < n; ++c) {
+        const double e = c * mevPerChannel;
+        y[static_cast<std::size_t>(c)] = scale * (s.flat + s.falling * std::exp(-e / 0.6));
+    }
+    for (const SyntheticPeak& p : s.peaks) {
+        const double fwhm = s.resolution / 100.0 * 0.662 * std::sqrt(p.energy / 0.662);
+        const double sigma = fwhm / std::sqrt(8.0 * std::log(2.0));
+        // Channel c holds the integral of the Gaussian over its bin.
+        for (int c = 0; c < n; ++c) {
+            const double lo = (c - 0.5) * mevPerChannel, hi = (c + 0.5) * mevPerChannel;
+            const double share = 0.5 * (std::erf((hi - p.energy) / (sigma * std::sqrt(2.0))) -
+                                        std::erf((lo - p.energy) / (sigma * std::sqrt(2.0))));
+            y[static_cast<std::size_t>(c)] += p.area * share;
+        }
+    }
+    return y;
+}
+
+Frame_qel makeSynthetic(const SyntheticSpectrum& s, SpectrumEnv* env) {
+    Frame_qel f(s.channels, Repers{}, 0, env);
+    std::mt19937 rng(s.seed);
+    const auto y = expectedCounts(s);
+    for (int c = 0; c < s.channels; ++c) {
+        const double mean = y[static_cast<std::size_t>(c)];
+        int32_t v = static_cast<int32_t>(std::lround(mean));
+        if (s.noise && mean > 0) v = std::poisson_distribution<int32_t>(mean)(rng);
+        f.displayCounts[static_cast<std::size_t>(c)] = v;
+    }
+    f.measuredCounts = f.displayCounts;
+    f.liveTime = static_cast<uint32_t>(s.liveTime);
+    f.integral = f.sumDisplayCounts();
+    f.integralSigma = static_cast<float>(std::sqrt(static_cast<double>(f.integral)));
+    return f;
+}
+
+double testEfficiency(double energyMeV) {
+    return 0.02 * std::pow(energyMeV / 0.662, -0.8);
+}
+
+std::string testCalibrationFile() {
+    const double energies[] = {0.08, 0.2, 0.4, 0.662, 1.0, 1.5, 2.0, 3.0};
+    ParamVectors v(3);
+    v[0].count = 3;
+    v[0].values[0] = 1000;
+    v[0].values[1] = 1000;
+    v[0].values[2] = 3;
+    for (double e : energies) {
+        v[1].values[static_cast<std::size_t>(v[1].count++)] = e;
+        v[1].values[static_cast<std::size_t>(v[1].count++)] = std::log(testEfficiency(e));
+    }
+    v[2].count = 10;
+    return formatParamVectors(v);
+}
+
+Workspace::Workspace() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("zev_acc_") + info->test_suite_name() + "_" + info->name() +
+                       "_" + std::to_string(::getpid());
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const std::filesystem::path res = std::filesystem::path(ZEV_SOURCE_RESOURCES) / "workspace";
+    for (const char* f : {"AKPROB.INI", "nuklids.lib", "mater.dat", "ZEV.INI"})
+        std::filesystem::copy_file(res / f, dir_ / f);
+    write("AKPROB.REP", testCalibrationFile());
+    env.defaultChannelCount = 1024;
+    env.akprobRep = paths.akprobRep;
+}
+
+Workspace::~Workspace() {
+    setWriteFaultForTesting(std::nullopt);
+    std::filesystem::remove_all(dir_);
+}
+
+std::filesystem::path Workspace::write(const std::string& name, const std::string& bytes) {
+    const auto p = dir_ / name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    paths = Paths::fromWorkspace(dir_);
+    env.akprobRep = paths.akprobRep;
+    return p;
+}
+
+const TPic* ChainResult::peakNear(double energy, double relTolerance) const {
+    const TPic* best = nullptr;
+    for (const TPic& p : peaks.records()) {
+        const double d = std::fabs(p.energy - energy);
+        if (d <= relTolerance * energy && (!best || d < std::fabs(best->energy - energy)))
+            best = &p;
+    }
+    return best;
+}
+
+ChainResult runChain(Workspace& ws, const Frame_qel& signalIn, const Frame_qel& background,
+                     const NukLib& library, const std::string& massKg, const std::string& volume) {
+    test::ScriptedInteraction ui;
+    ui.allowAnyMessages(Answer::Yes);
+    SpectrumEnv& env = ws.env;
+    Interaction* oldUi = env.ui;
+    env.ui = &ui;
+
+    Frame_qel signal = signalIn;
+    signal.setEnv(&env);
+    ChainResult r(signal);
+    // The program makes the Signal-background buffer a copy of the signal, then subtracts.
+    r.signalMinusBg.assign(signal);
+    sigMinusFon(r.signalMinusBg, signal, background, SigMinusFonOptions{});
+
+    PeakEnv peakEnv;
+    {
+        Pic_qel engine(r.signalMinusBg, r.peaks, peakEnv);
+        engine.search();
+    }
+    IdentSettings ident;
+    r.identified = identify(r.peaks, library, ident, r.signalMinusBg.paramVectors, ui);
+    markReference(r.peaks, ident.zone);
+
+    TNukList results;
+    ParamVectors calibration = r.signalMinusBg.paramVectors;
+    ActivityEnv aenv{ws.paths, ui, calibration, results};
+    PeakActivityInput in{&signal, &r.signalMinusBg, &r.peaks, &background, massKg, volume};
+    r.activityDone = computePeakActivity(aenv, in);
+    r.results = results;
+
+    for (int i = 0; i < r.peaks.count(); ++i) {
+        for (const std::string& line : peakParameterLines(r.peaks.at(i)))
+            r.texts.push_back(line);
+        r.texts.push_back(peakParameterBlock(r.peaks.at(i)));
+    }
+    r.texts.push_back(identificationReport(r.peaks, false));
+    r.texts.push_back(identificationReport(r.peaks, true));
+    r.texts.push_back(peakActivityText(results));
+    r.texts.push_back(activityReport(results));
+    r.texts.push_back(r.signalMinusBg.reportHeader());
+    for (const auto& m : ui.messages())
+        r.texts.push_back(m.text);
+    r.messages = ui.messages();
+    env.ui = oldUi;
+    return r;
+}
+
+NukLib defaultLibrary() {
+    NukLib lib;
+    const auto path = std::filesystem::path(ZEV_SOURCE_RESOURCES) / "workspace" / "nuklids.lib";
+    EXPECT_TRUE(loadLibrary(path, lib, nullptr));
+    return lib;
+}
+
+bool textIsFinite(const std::string& text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find("nan") == std::string::npos && lower.find("inf") == std::string::npos;
+}
+
+}  // namespace zev::acceptance
