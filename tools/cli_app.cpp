@@ -1,0 +1,780 @@
+#include "cli_app.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "cli_interaction.h"
+#include "cli_reports.h"
+#include "json_writer.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/numbers.h"
+#include "platform/paths.h"
+#include "spectrum/frame_qel.h"
+#include "spectrum/standard_buffers.h"
+#include "spectrum/tframe_document.h"
+#include "spectrum_io.h"
+#include "workflow/signal_analysis.h"
+#include "workflow/workstation.h"
+
+#ifndef ZEV_VERSION
+#define ZEV_VERSION "unknown"
+#endif
+
+namespace zev {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- usage ---------------------------------------------------------------------------------
+
+const char* const kMainUsage =
+    "Usage: zev-cli COMMAND [OPTIONS] FILE...\n"
+    "\n"
+    "The workstation's spectrum analysis without its windows.\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE...          channel count, live time, integral, time stamp, energy scale,\n"
+    "                        comment and device tag of spectrum files\n"
+    "  analyze FILE...       what the workstation does for a spectrum put into the Signal\n"
+    "                        window: the protocol entry, or every number as JSON\n"
+    "  convert IN OUT        .QEL to and from CSV and IAEA SPE text\n"
+    "  help [COMMAND]        this text, or the options of a command\n"
+    "\n"
+    "Options of every command:\n"
+    "  --home DIR            the workspace (default ~/.local/share/zev, prepared on first use)\n"
+    "  --help                the options of the command\n"
+    "  --version             the program's version\n"
+    "\n"
+    "Exit status: 0 every file was processed, 1 a file could not be processed, 2 the command\n"
+    "could not start (usage, workspace, or an input file named by an option).\n";
+
+const char* const kInfoUsage =
+    "Usage: zev-cli info [OPTIONS] FILE...\n"
+    "\n"
+    "Shows what a spectrum file holds. Files are read as the workstation reads them (.QEL);\n"
+    "files named .csv or .spe are imported as \"convert\" imports them.\n"
+    "\n"
+    "Options:\n"
+    "  --format text|json    text (default) or one JSON document\n"
+    "  --jobs N              files read in parallel (default: the number of processors)\n"
+    "  --progress, --no-progress\n"
+    "                        the progress line on stderr (default: when stderr is a terminal)\n"
+    "  --home DIR            the workspace\n";
+
+const char* const kAnalyzeUsage =
+    "Usage: zev-cli analyze [OPTIONS] FILE...\n"
+    "\n"
+    "For each file, in a fresh session of the workspace: the file is put into the Signal window\n"
+    "(Signal-background follows), the peak search command runs in the Signal-background window\n"
+    "(search, identification, reference peak), then activity by peaks and, when the calibration\n"
+    "holds the natural-radionuclide sensitivities, the activity by the natural-radionuclide\n"
+    "windows; the text output is the protocol entry the workstation writes for it.\n"
+    "\n"
+    "Options:\n"
+    "  --background FILE     the spectrum of the background window (default: the workspace's\n"
+    "                        FON/DEF_FON.QEL when it exists)\n"
+    "  --no-background       answer Yes to \"Проводить вычисления без вычитания фона ?\"\n"
+    "  --library FILE        the nuclide library (default: the one selected in ZEV.INI)\n"
+    "  --calibration FILE    the efficiency calibration (AKPROB.REP layout) in place of the\n"
+    "                        workspace's; it is loaded into every spectrum\n"
+    "  --mass KG             the sample mass (default: the spectrum's own)\n"
+    "  --volume CM3          the sample volume (default: the spectrum's own)\n"
+    "  --detailed            the peak parameter blocks in the identification report\n"
+    "  --format text|json    the protocol entries (default) or one JSON document\n"
+    "  --jobs N              files analysed in parallel (default: the number of processors);\n"
+    "                        the results do not depend on it\n"
+    "  --progress, --no-progress\n"
+    "                        the progress line on stderr (default: when stderr is a terminal)\n"
+    "  --home DIR            the workspace\n"
+    "\n"
+    "A question the workstation would ask and no option answers stops that file with the\n"
+    "question's text. Results that cannot be computed are reported with the workstation's\n"
+    "message, in lines starting with \"! \" after the entry (and in the JSON).\n";
+
+const char* const kConvertUsage =
+    "Usage: zev-cli convert [OPTIONS] IN OUT\n"
+    "\n"
+    "Converts a spectrum between .QEL, CSV (.csv) and IAEA SPE text (.spe), by the file names.\n"
+    "\n"
+    "Options:\n"
+    "  --scale CH:E[,CH:E...]  the energy scale of IN as points (channel of IN, energy in MeV):\n"
+    "                        one point gives a line through the origin, more give straight\n"
+    "                        segments extended to both ends\n"
+    "  --channels N          the spectrum on N channels (counts shared out, their sum kept)\n"
+    "  --home DIR            the workspace (default scale and vectors of imported spectra)\n";
+
+// ---- options -------------------------------------------------------------------------------
+
+struct Options {
+    std::string command;
+    std::vector<std::string> files;
+    std::optional<fs::path> home, background, library, calibration;
+    std::optional<std::string> mass, volume, scale;
+    std::optional<int> channels;
+    std::string format = "text";
+    int jobs = 0;
+    std::optional<bool> progress;
+    bool detailed = false;
+    bool noBackground = false;
+    bool help = false;
+    bool version = false;
+};
+
+const std::map<std::string, std::set<std::string>>& allowedOptions() {
+    static const std::map<std::string, std::set<std::string>> allowed = {
+        {"info", {"--format", "--jobs", "--progress", "--no-progress"}},
+        {"analyze",
+         {"--format", "--jobs", "--progress", "--no-progress", "--background", "--no-background",
+          "--library", "--calibration", "--mass", "--volume", "--detailed"}},
+        {"convert", {"--scale", "--channels"}},
+        {"help", {}},
+    };
+    return allowed;
+}
+
+bool takesValue(const std::string& o) {
+    static const std::set<std::string> v = {"--home",    "--format",      "--jobs", "--background",
+                                            "--library", "--calibration", "--mass", "--volume",
+                                            "--scale",   "--channels"};
+    return v.count(o) > 0;
+}
+
+std::optional<int> wholeNumber(const std::string& s) {
+    if (s.empty() || s.size() > 9) return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::stoi(s);
+}
+
+bool parseArgs(const std::vector<std::string>& args, Options& o, std::string& error) {
+    std::vector<std::pair<std::string, std::string>> given;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyFiles || a.size() < 2 || a[0] != '-' || a == "-") {
+            if (o.command.empty())
+                o.command = a;
+            else
+                o.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        std::string name = a, value;
+        const std::size_t eq = a.find('=');
+        bool hasValue = false;
+        if (eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        if (name == "-h") name = "--help";
+        if (takesValue(name) && !hasValue) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        } else if (!takesValue(name) && hasValue) {
+            error = name + " takes no value";
+            return false;
+        }
+        given.push_back({name, value});
+    }
+    if (o.command.empty()) {
+        for (const auto& [n, v] : given) {
+            if (n == "--help") o.help = true;
+            if (n == "--version") o.version = true;
+        }
+        if (o.help || o.version) return true;
+        error = "no command given";
+        return false;
+    }
+    const auto cmd = allowedOptions().find(o.command);
+    if (cmd == allowedOptions().end()) {
+        error = "unknown command \"" + o.command + "\"";
+        return false;
+    }
+    for (const auto& [n, v] : given) {
+        const bool common = n == "--home" || n == "--help" || n == "--version";
+        if (!common && cmd->second.count(n) == 0) {
+            error = n + " is not an option of \"" + o.command + "\"";
+            return false;
+        }
+        if (n == "--home") o.home = v;
+        if (n == "--help") o.help = true;
+        if (n == "--version") o.version = true;
+        if (n == "--background") o.background = v;
+        if (n == "--library") o.library = v;
+        if (n == "--calibration") o.calibration = v;
+        if (n == "--mass") o.mass = v;
+        if (n == "--volume") o.volume = v;
+        if (n == "--scale") o.scale = v;
+        if (n == "--detailed") o.detailed = true;
+        if (n == "--no-background") o.noBackground = true;
+        if (n == "--progress") o.progress = true;
+        if (n == "--no-progress") o.progress = false;
+        if (n == "--format") {
+            if (v != "text" && v != "json") {
+                error = "--format is text or json";
+                return false;
+            }
+            o.format = v;
+        }
+        if (n == "--jobs") {
+            const auto j = wholeNumber(v);
+            if (!j || *j < 1) {
+                error = "--jobs needs a whole number of at least 1";
+                return false;
+            }
+            o.jobs = *j;
+        }
+        if (n == "--channels") {
+            const auto c = wholeNumber(v);
+            if (!c) {
+                error = "--channels needs a whole number";
+                return false;
+            }
+            o.channels = *c;
+        }
+    }
+    // The dialog fields take their text by the program's own rule; only text that is no number
+    // at all is refused here, since the workstation would read it as 0.
+    for (const auto* f : {&o.mass, &o.volume})
+        if (*f && !(textToNumber(**f) > 0)) {
+            error = std::string(f == &o.mass ? "--mass" : "--volume") + " needs a number above 0";
+            return false;
+        }
+    return true;
+}
+
+std::optional<std::vector<std::pair<double, double>>> parseScale(const std::string& text) {
+    std::vector<std::pair<double, double>> pts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(start, end - start);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string::npos) return std::nullopt;
+        char* stop = nullptr;
+        const std::string a = item.substr(0, colon), b = item.substr(colon + 1);
+        const double ch = std::strtod(a.c_str(), &stop);
+        if (a.empty() || *stop) return std::nullopt;
+        const double e = std::strtod(b.c_str(), &stop);
+        if (b.empty() || *stop) return std::nullopt;
+        pts.push_back({ch, e});
+        start = end + 1;
+    }
+    return pts;
+}
+
+// ---- the session's time ------------------------------------------------------------------
+
+// Every file of a run gets the same date of processing, so the results do not depend on the
+// order or the number of jobs; SOURCE_DATE_EPOCH fixes it for reproducible output.
+class RunClock : public Clock {
+  public:
+    RunClock() {
+        wall_ = std::time(nullptr);
+        if (const char* s = std::getenv("SOURCE_DATE_EPOCH"); s && *s) {
+            char* end = nullptr;
+            const long long v = std::strtoll(s, &end, 10);
+            if (*end == '\0' && v >= 0) wall_ = static_cast<std::time_t>(v);
+        }
+    }
+    int64_t monotonicMs() const override { return steady_.monotonicMs(); }
+    std::time_t wallTime() const override { return wall_; }
+
+  private:
+    SystemClock steady_;
+    std::time_t wall_;
+};
+
+// ---- console -------------------------------------------------------------------------------
+
+// All output goes through here, from one thread at a time; the progress line is cleared before
+// anything else is written to stderr and drawn again afterwards.
+class Console {
+  public:
+    Console(CliStreams io, bool progress, std::size_t total)
+        : io_(io), progress_(progress), total_(total) {}
+
+    void out(const std::string& s) { io_.out << s; }
+    void err(const std::string& line) {
+        clearProgress();
+        io_.err << line << "\n";
+        drawProgress();
+    }
+    void completed(const std::string& name) {
+        ++done_;
+        current_ = name;
+        drawProgress();
+    }
+    void finish() {
+        clearProgress();
+        io_.out.flush();
+        io_.err.flush();
+    }
+
+  private:
+    void clearProgress() {
+        if (progress_ && drawn_) io_.err << "\r\033[K";
+        drawn_ = false;
+    }
+    void drawProgress() {
+        if (!progress_ || done_ == 0) return;
+        std::string name = current_;
+        if (name.size() > 50) name = "..." + name.substr(name.size() - 47);
+        io_.err << "\r\033[K" << cformat("[%zu/%zu] ", done_, total_) << name << std::flush;
+        drawn_ = true;
+    }
+
+    CliStreams io_;
+    bool progress_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    std::string current_;
+    bool drawn_ = false;
+};
+
+// ---- parallel jobs, results in order ---------------------------------------------------------
+
+struct FileResult {
+    bool ok = true;
+    std::string out;                  // for stdout (text), or the file's JSON object
+    std::vector<std::string> errors;  // lines for stderr
+};
+
+void runJobs(std::size_t n, int jobs, const std::function<FileResult(std::size_t)>& work,
+             const std::function<void(std::size_t, FileResult&)>& deliver,
+             const std::function<void(std::size_t)>& completed) {
+    std::mutex m;
+    std::vector<std::optional<FileResult>> results(n);
+    std::size_t nextToDeliver = 0;
+    std::atomic<std::size_t> nextToStart{0};
+    auto worker = [&] {
+        for (;;) {
+            const std::size_t i = nextToStart++;
+            if (i >= n) return;
+            FileResult r = work(i);
+            std::lock_guard<std::mutex> lock(m);
+            results[i] = std::move(r);
+            completed(i);
+            while (nextToDeliver < n && results[nextToDeliver]) {
+                deliver(nextToDeliver, *results[nextToDeliver]);
+                results[nextToDeliver].reset();
+                ++nextToDeliver;
+            }
+        }
+    };
+    const int count = std::max(1, std::min<int>(jobs, static_cast<int>(n)));
+    std::vector<std::thread> threads;
+    for (int t = 1; t < count; ++t)
+        threads.emplace_back(worker);
+    worker();
+    for (std::thread& t : threads)
+        t.join();
+}
+
+int defaultJobs() {
+    const unsigned h = std::thread::hardware_concurrency();
+    return h == 0 ? 1 : static_cast<int>(h);
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+struct Start {
+    Paths paths;
+    WorkstationSetup setup;
+};
+
+std::string messageLine(const CliMessage& m) {
+    return m.caption + ": " + oneLine(m.text);
+}
+
+std::optional<Start> startWorkspace(const Options& o, Console& console) {
+    const fs::path home = o.home ? *o.home : defaultWorkspace();
+    std::string why;
+    if (!prepareWorkspace(home, findResourcesDir() / "workspace", &why)) {
+        console.err("zev-cli: the workspace " + home.string() + " cannot be prepared: " + why);
+        return std::nullopt;
+    }
+    Paths paths = Paths::fromWorkspace(home);
+    if (o.calibration) {
+        ParamVectors probe;
+        const ParamLoad r = loadParamVectorsFromFile(*o.calibration, probe, nullptr);
+        if (r != ParamLoad::Ok) {
+            console.err("zev-cli: the efficiency calibration " + o.calibration->string() +
+                        (r == ParamLoad::CannotOpen ? " cannot be read"
+                                                    : " is not an efficiency calibration file"));
+            return std::nullopt;
+        }
+    }
+    WorkstationOverrides overrides;
+    overrides.library = o.library;
+    overrides.calibration = o.calibration;
+    CliInteraction ui;
+    ui.setStage("start");
+    WorkstationSetup setup = WorkstationSetup::start(paths, ui, overrides);
+    for (const CliMessage& m : ui.messages())
+        console.err("zev-cli: warning: " + messageLine(m));
+    if (o.library && (!setup.libraryLoaded || setup.library.empty())) {
+        console.err("zev-cli: the nuclide library " + o.library->string() +
+                    (setup.libraryLoaded ? " holds no nuclide" : " cannot be read"));
+        return std::nullopt;
+    }
+    return Start{std::move(paths), std::move(setup)};
+}
+
+// A spectrum file of any supported format into the standard buffer `index`.
+bool loadAnyIntoBuffer(Workstation& ws, CliInteraction& ui, int index, const fs::path& file,
+                       std::string& error) {
+    if (spectrumFormatOf(file) == SpectrumFormat::Qel ||
+        spectrumFormatOf(file) == SpectrumFormat::Unknown) {
+        if (loadIntoBuffer(ws.context(), index, file)) return true;
+        error = file.string() + " cannot be loaded";
+        return false;
+    }
+    TFrameDocument doc(ws.spectrumEnv());
+    const ImportReport rep = readSpectrumFile(file, doc);
+    for (const std::string& w : rep.warnings)
+        ui.addNote(file.filename().string() + ": " + w);
+    if (!rep.ok()) {
+        error = file.string() + ": " + rep.error;
+        return false;
+    }
+    putIntoBuffer(ws.context(), index, doc, doc.title());
+    return true;
+}
+
+std::vector<std::string> systemMessages(const CliInteraction& ui) {
+    std::vector<std::string> out;
+    for (const CliMessage& m : ui.messages())
+        out.push_back(messageLine(m));
+    return out;
+}
+
+// ---- info ----------------------------------------------------------------------------------
+
+FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std::string& file,
+                    bool json) {
+    FileResult res;
+    CliInteraction ui;
+    ui.setStage("load");
+    Workstation ws(setup, ui, clock);
+    TFrameDocument doc(ws.spectrumEnv());
+    const ImportReport rep = readSpectrumFile(file, doc);
+    for (const std::string& m : systemMessages(ui))
+        res.errors.push_back(rep.ok() ? "zev-cli: " + file + ": warning: " + m : m);
+    for (const std::string& w : rep.warnings)
+        res.errors.push_back("zev-cli: " + file + ": warning: " + w);
+    const Frame_qel* r = doc.record();
+    res.ok = rep.ok() && r;
+    if (!res.ok) res.errors.push_back("zev-cli: " + file + ": " + rep.error);
+    if (!json) {
+        if (res.ok) res.out = spectrumInfoText(file, *r) + "\n";
+        return res;
+    }
+    JsonWriter w(2, 2);
+    w.beginObject();
+    w.field("file", file);
+    w.field("ok", res.ok);
+    if (res.ok) {
+        w.nullField("error");
+        w.field("format", spectrumFormatName(spectrumFormatOf(file) == SpectrumFormat::Unknown
+                                                 ? SpectrumFormat::Qel
+                                                 : spectrumFormatOf(file)));
+        w.key("spectrum");
+        writeSpectrumJson(w, *r);
+    } else {
+        w.field("error", rep.error);
+    }
+    w.endObject();
+    res.out = w.text();
+    return res;
+}
+
+// ---- analyze -------------------------------------------------------------------------------
+
+FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Clock& clock,
+                       const std::string& file) {
+    FileResult res;
+    CliAnswers answers;
+    answers.withoutBackground = o.noBackground;
+    answers.loadCalibration = o.calibration.has_value();
+    CliInteraction ui(answers);
+    ui.setStage("start");
+    Workstation ws(setup, ui, clock);
+    AnalysisContext& c = ws.context();
+    const bool json = o.format == "json";
+
+    std::string error;
+    std::optional<SignalAnalysis> analysis;
+    if (o.background) {
+        ui.setStage("background");
+        if (!loadAnyIntoBuffer(ws, ui, kBufFon, *o.background, error))
+            error = "the background " + error;
+    }
+    if (error.empty()) {
+        SignalAnalysisOptions opts;
+        opts.massKg = o.mass;
+        opts.volume = o.volume;
+        opts.detailed = o.detailed;
+        opts.loadCalibration = o.calibration.has_value();
+        opts.stageStarted = [&ui](AnalysisStage s) { ui.setStage(analysisStageName(s)); };
+        const fs::path path(file);
+        if (spectrumFormatOf(path) == SpectrumFormat::Qel ||
+            spectrumFormatOf(path) == SpectrumFormat::Unknown) {
+            analysis = analyzeSignal(c, path, opts);
+        } else {
+            ui.setStage("load");
+            TFrameDocument source(ws.spectrumEnv());
+            const ImportReport rep = readSpectrumFile(path, source);
+            for (const std::string& w : rep.warnings)
+                ui.addNote(w);
+            if (rep.ok())
+                analysis = analyzeSignal(c, source, source.title(), opts);
+            else
+                error = rep.error;
+        }
+        if (analysis && !analysis->loaded) error = "the spectrum cannot be loaded";
+        if (error.empty())
+            if (const CliMessage* q = ui.unanswered()) error = unansweredText(*q);
+    }
+    res.ok = error.empty();
+    if (!res.ok) {
+        for (const CliMessage& m : ui.messages())
+            if (m.stage == "load" || m.stage == "background") res.errors.push_back(messageLine(m));
+        res.errors.push_back("zev-cli: " + file + ": " + error);
+    }
+
+    const SignalAnalysis nothing;
+    const AnalysisReportInput in{
+        file,        analysis ? *analysis : nothing, ui, ws.signal(), ws.fon(), ws.signalFon(),
+        ws.results()};
+    if (!json) {
+        if (res.ok) res.out = analysisText(in);
+        return res;
+    }
+    JsonWriter w(2, 2);
+    w.beginObject();
+    w.field("file", file);
+    w.field("ok", res.ok);
+    if (res.ok)
+        w.nullField("error");
+    else
+        w.field("error", error);
+    if (res.ok) {
+        writeAnalysisJson(w, in);
+    } else {
+        w.key("messages");
+        w.beginArray();
+        for (const CliMessage& m : ui.messages()) {
+            w.beginObject();
+            w.field("stage", m.stage);
+            w.field("caption", m.caption);
+            w.field("text", m.text);
+            w.field("question", m.question);
+            if (m.question) w.field("answered", m.answered);
+            w.field("result", m.result);
+            w.endObject();
+        }
+        w.endArray();
+    }
+    w.endObject();
+    res.out = w.text();
+    return res;
+}
+
+// ---- the commands over many files ------------------------------------------------------------
+
+int runFiles(const Options& o, CliStreams io,
+             const std::function<FileResult(const WorkstationSetup&, const Clock&,
+                                            const std::string&)>& work,
+             const char* schema) {
+    const bool progress = o.progress.value_or(io.errIsTerminal);
+    Console console(io, progress, o.files.size());
+    const auto start = startWorkspace(o, console);
+    if (!start) {
+        console.finish();
+        return kExitCannotStart;
+    }
+    const RunClock clock;
+    if (o.background) {
+        // A background that cannot be read would fail every file alike: say so once.
+        CliInteraction ui;
+        Workstation ws(start->setup, ui, clock);
+        std::string error;
+        if (!loadAnyIntoBuffer(ws, ui, kBufFon, *o.background, error)) {
+            for (const std::string& m : systemMessages(ui))
+                console.err(m);
+            console.err("zev-cli: the background " + error);
+            console.finish();
+            return kExitCannotStart;
+        }
+    }
+    const bool json = o.format == "json";
+    if (json)
+        console.out(
+            cformat("{\n  \"schema\": \"%s\",\n  \"schemaVersion\": %d,\n  \"program\": "
+                    "\"zev-cli %s\",\n  \"files\": [",
+                    schema, kJsonSchemaVersion, ZEV_VERSION));
+    bool allOk = true;
+    runJobs(
+        o.files.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
+        [&](std::size_t i) { return work(start->setup, clock, o.files[i]); },
+        [&](std::size_t i, FileResult& r) {
+            for (const std::string& e : r.errors)
+                console.err(e);
+            allOk = allOk && r.ok;
+            if (json)
+                console.out((i == 0 ? "\n    " : ",\n    ") + r.out);
+            else
+                console.out(r.out);
+        },
+        [&](std::size_t i) { console.completed(o.files[i]); });
+    if (json) console.out("\n  ]\n}\n");
+    console.finish();
+    return allOk ? kExitOk : kExitFileFailed;
+}
+
+int convertCommand(const Options& o, CliStreams io) {
+    Console console(io, false, 0);
+    if (o.files.size() != 2) {
+        console.err("zev-cli: convert needs IN and OUT\n" + std::string(kConvertUsage));
+        return kExitCannotStart;
+    }
+    const fs::path in = o.files[0], out = o.files[1];
+    const SpectrumFormat outFormat = spectrumFormatOf(out);
+    if (outFormat == SpectrumFormat::Unknown) {
+        console.err("zev-cli: the format of " + out.string() +
+                    " is not known by its name: use .QEL, .csv or .spe");
+        return kExitCannotStart;
+    }
+    std::optional<std::vector<std::pair<double, double>>> scale;
+    if (o.scale && !(scale = parseScale(*o.scale))) {
+        console.err("zev-cli: --scale takes CH:E points separated by commas");
+        return kExitCannotStart;
+    }
+    const auto start = startWorkspace(o, console);
+    if (!start) return kExitCannotStart;
+    const RunClock clock;
+    CliInteraction ui;
+    ui.setStage("load");
+    Workstation ws(start->setup, ui, clock);
+    TFrameDocument doc(ws.spectrumEnv());
+    const ImportReport rep = readSpectrumFile(in, doc);
+    for (const CliMessage& m : ui.messages())
+        console.err(rep.ok() ? "zev-cli: " + in.string() + ": warning: " + messageLine(m)
+                             : messageLine(m));
+    for (const std::string& w : rep.warnings)
+        console.err("zev-cli: " + in.string() + ": warning: " + w);
+    if (!rep.ok()) {
+        console.err("zev-cli: " + in.string() + ": " + rep.error);
+        return kExitFileFailed;
+    }
+    Frame_qel record = *doc.record();
+    std::string error;
+    if (scale && !setScalePoints(record, *scale, &error)) {
+        console.err("zev-cli: --scale: " + error);
+        return kExitFileFailed;
+    }
+    if (o.channels) {
+        auto r = rebinRecord(record, *o.channels, &error);
+        if (!r) {
+            console.err("zev-cli: --channels: " + error);
+            return kExitFileFailed;
+        }
+        record = std::move(*r);
+    }
+    if (outFormat == SpectrumFormat::Spe) {
+        bool linear = record.points.count <= 2;
+        if (!linear)
+            console.err("zev-cli: " + out.string() +
+                        ": warning: an SPE file holds a polynomial "
+                        "calibration: the " +
+                        std::to_string(record.points.count) +
+                        " scale points are written as their quadratic fit");
+    }
+    const std::string bytes = spectrumFileBytes(record, outFormat, in.stem().string());
+    if (!writeFileAtomic(out, bytes, &error)) {
+        console.err("zev-cli: " + out.string() + " cannot be written: " + error);
+        return kExitFileFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int runCli(const std::vector<std::string>& args, CliStreams io) {
+    Options o;
+    std::string error;
+    if (!parseArgs(args, o, error)) {
+        io.err << "zev-cli: " << error << "\n"
+               << "Try \"zev-cli --help\".\n";
+        return kExitCannotStart;
+    }
+    if (o.version) {
+        io.out << "zev-cli " << ZEV_VERSION << "\n";
+        return kExitOk;
+    }
+    if (o.command.empty() || o.command == "help") {
+        const std::string topic = o.command == "help" && !o.files.empty() ? o.files[0] : "";
+        if (topic == "info")
+            io.out << kInfoUsage;
+        else if (topic == "analyze")
+            io.out << kAnalyzeUsage;
+        else if (topic == "convert")
+            io.out << kConvertUsage;
+        else if (topic.empty())
+            io.out << kMainUsage;
+        else {
+            io.err << "zev-cli: unknown command \"" << topic << "\"\n";
+            return kExitCannotStart;
+        }
+        return kExitOk;
+    }
+    if (o.help) {
+        io.out << (o.command == "info"      ? kInfoUsage
+                   : o.command == "analyze" ? kAnalyzeUsage
+                                            : kConvertUsage);
+        return kExitOk;
+    }
+    if (o.command == "convert") return convertCommand(o, io);
+    if (o.files.empty()) {
+        io.err << "zev-cli: " << o.command << " needs at least one FILE\n"
+               << "Try \"zev-cli " << o.command << " --help\".\n";
+        return kExitCannotStart;
+    }
+    if (o.command == "info")
+        return runFiles(
+            o, io,
+            [&o](const WorkstationSetup& s, const Clock& c, const std::string& f) {
+                return infoFile(s, c, f, o.format == "json");
+            },
+            "zev-cli/info");
+    return runFiles(
+        o, io,
+        [&o](const WorkstationSetup& s, const Clock& c, const std::string& f) {
+            return analyzeFile(s, o, c, f);
+        },
+        "zev-cli/analyze");
+}
+
+}  // namespace zev
