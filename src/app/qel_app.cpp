@@ -15,8 +15,10 @@
 #include "app/command_table.h"
 #include "app/file_chooser.h"
 #include "app/main_frame.h"
-#include "app/qt_sound.h"
 #include "app/tool_box.h"
+#include "dose/ui/audio_output.h"
+#include "dose/ui/sound_effect_device.h"
+#include "dose/ui/tone_speaker.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
@@ -53,9 +55,8 @@ const std::set<int>& QelApp::pendingCommands() {
     static const std::set<int> pending = {
         EffCalibrationByPeaks, ActivityByPeaks,    ActivityByErn,
         EffCalibrationByErn,   EffCalibrationLoad, EffCalibrationSave,
-        EffCalibrationClear,   EnergyCalibration,  DoseRate,
-        DoseSettings,          Radiometry,         ShowProtocol,
-        AddToProtocol,         NuclideLibraries,
+        EffCalibrationClear,   EnergyCalibration,  Radiometry,
+        ShowProtocol,          AddToProtocol,      NuclideLibraries,
     };
     return pending;
 }
@@ -211,7 +212,7 @@ void QelApp::start() {
     c.filter = FilterSettings::startUp(c.paths.iniPath);
     // B14. The start-up sound.
     if (options_.sound) {
-        waveDevice_ = std::make_unique<QtWaveDevice>();
+        waveDevice_ = std::make_unique<SoundEffectDevice>();
         wave_ = std::make_unique<WavePlayback>(
             *waveDevice_, c.ui, wavePlaybackEnabled(c.settings.currentDriverEntry()));
         wave_->play(c.paths.resourcesDir / "sounds" / "bright.wav");
@@ -247,7 +248,8 @@ void QelApp::fillViewContext() {
 
 void QelApp::createAccumulationPanel() {
     AppContext& c = *ctx_;
-    speaker_ = std::make_unique<QtSpeaker>();
+    installAudioWarningFilter();
+    speaker_ = std::make_unique<ToneSpeaker>();
     AccumulationPanelSetup setup;
     setup.document = docs_->standardDocument(kBufNakop);
     setup.kal = c.kal.get();
@@ -283,6 +285,10 @@ void QelApp::shutdown() {
         ini.save(ctx_->paths.iniPath);
     }
     if (wave_) wave_->stop();
+    if (speaker_) {
+        speaker_->off();
+        speaker_->close();
+    }
     wave_.reset();
     waveDevice_.reset();
 }
@@ -391,6 +397,12 @@ bool QelApp::handleCommand(int id) {
         case HelpAbout:
             showAbout();
             return true;
+        case DoseRate:
+            if (panel_) panel_->showDoseWindow();
+            return true;
+        case DoseSettings:
+            if (panel_) panel_->showDoseSettings();
+            return true;
         default:
             break;
     }
@@ -421,9 +433,11 @@ std::optional<CommandState> QelApp::commandState(int id) const {
             return CommandState{docs_ && docs_->activeDocument() != nullptr, {}};
         case Stabilization:
             return CommandState{true, stabilizationOn()};
+        // Delegated to the accumulation panel, which owns the dose-rate window.
         case DoseRate:
+            return CommandState{panel_ && panel_->doseWindowCommandEnabled(), {}};
         case DoseSettings:
-            return CommandState{false, {}};
+            return CommandState{panel_ && panel_->doseSettingsCommandEnabled(), {}};
         default:
             break;
     }

@@ -19,7 +19,7 @@ class FileChooser;
 class Interaction;
 class MainFrame;
 class QtInteraction;
-class QtSpeaker;
+class ToneSpeaker;
 class TDNakop;
 class WaveDevice;
 class WavePlayback;
@@ -92,7 +92,7 @@ class QelApp : public QObject, public CommandTarget {
     void fillViewContext();
 
     ViewContext viewContext_;
-    std::unique_ptr<QtSpeaker> speaker_;
+    std::unique_ptr<ToneSpeaker> speaker_;
     TDNakop* panel_ = nullptr;
     std::unique_ptr<AccumulationLink> panelLink_;
     AccumulationLink* accumulation_ = nullptr;

@@ -13,6 +13,8 @@
 #include "app/main_frame.h"
 #include "app/qel_app.h"
 #include "app_test_support.h"
+#include "dose/ui/adnas_doza.h"
+#include "dose/ui/tdoza_dlg.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
 #include "spectrum/frame_qel.h"
@@ -111,6 +113,26 @@ class TestAccumulationPanel : public QObject {
         p.ui.allowAnyMessages(Answer::Ok);
         QTest::mouseClick(p.button("button103"), Qt::LeftButton);
         QVERIFY(!p.panel().isRunning());
+    }
+
+    void doseCommandsOpenTheDoseWindowOnce() {
+        Program p;
+        MainFrame& frame = p.app->frame();
+        frame.updateCommandStates();
+        QVERIFY(frame.action(cmd::DoseRate)->isEnabled());  // the simulator has dose channels
+        QVERIFY(!frame.action(cmd::DoseSettings)->isEnabled());
+        frame.dispatch(cmd::DoseRate);
+        TDozaDlg* window = p.panel().doseWindow();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->parentWidget(), &p.panel());
+        frame.dispatch(cmd::DoseRate);
+        QCOMPARE(p.panel().doseWindow(), window);
+        frame.updateCommandStates();
+        QVERIFY(frame.action(cmd::DoseSettings)->isEnabled());
+        frame.dispatch(cmd::DoseSettings);
+        QVERIFY(p.panel().findChild<ADNasDoza*>());
+        window->close();
     }
 
     void resetAndExitAskFirst() {

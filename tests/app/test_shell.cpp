@@ -329,8 +329,7 @@ class TestShell : public QObject {
                                     Qt::NoModifier);
         QApplication::sendEvent(window, &enterWindow);
         QVERIFY(enterWindow.isAccepted());
-        QDropEvent dropWindow(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDropEvent dropWindow(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
         shell.ui.expectMessage(Answer::Ok);
         QApplication::sendEvent(window, &dropWindow);
         QTRY_COMPARE(mine->record()->displayCounts[102], 200);

@@ -9,7 +9,10 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "dose/ui/adnas_doza.h"
+#include "dose/ui/tdoza_dlg.h"
 #include "platform/interaction.h"
+#include "platform/paths.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/command_target.h"
 
@@ -118,6 +121,9 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
 }
 
 TDNakop::~TDNakop() {
+    // The dose window writes its settings when it closes.
+    if (doseWindow_) doseWindow_->close();
+    delete doseWindow_.data();
     indicationTimer_->stop();
     pollTimer_->stop();
     controller_.reset();
@@ -136,8 +142,32 @@ int TDNakop::poll(int p) {
 bool TDNakop::doseWindowCommandEnabled() {
     return controller_->doseWindowCommandEnabled();
 }
+
 bool TDNakop::doseSettingsCommandEnabled() {
-    return controller_->doseSettingsCommandEnabled(false);
+    return controller_->doseSettingsCommandEnabled(!doseWindow_.isNull() &&
+                                                   !doseWindow_->isFinished());
+}
+
+TDozaDlg* TDNakop::doseWindow() const {
+    return doseWindow_.data();
+}
+
+void TDNakop::showDoseWindow() {
+    if (doseWindow_ && !doseWindow_->isFinished()) {
+        doseWindow_->showNormal();
+        doseWindow_->raise();
+        doseWindow_->activateWindow();
+        return;
+    }
+    doseWindow_ =
+        new TDozaDlg(*setup_.dose, setup_.paths->iniPath, *setup_.ui, &controller_->doseDevice(),
+                     controller_.get(), setup_.speaker, this, setup_.clock);
+    doseWindow_->show();
+}
+
+void TDNakop::showDoseSettings() {
+    auto* dlg = new ADNasDoza(*setup_.dose, setup_.paths->iniPath, *setup_.ui, this);
+    dlg->show();
 }
 
 void TDNakop::refresh() {

@@ -2,6 +2,7 @@
 // The accumulation panel "Накопление": the exposure field, "Пуск", "Стоп", "Сброс" and the
 // three counters. The controller does the work; the panel gives it its two timers (the
 // indication timer and the 10 s battery poll) and shows its indicators after every call.
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,8 @@ class QPushButton;
 class QTimer;
 
 namespace zev {
+
+class TDozaDlg;
 
 struct AccumulationPanelSetup {
     TFrameDocument* document = nullptr;  // the accumulation buffer
@@ -47,9 +50,13 @@ class TDNakop : public QWidget, public AccumulationHost {
 
     // Message 448 (the 10 s poll sends p = 0).
     int poll(int p);
-    // Enablers of the dose commands the frame delegates here.
+    // The dose commands the frame delegates here: the one dose-rate window (made as the
+    // panel's child, or brought up when it exists) and a new settings dialog each time.
+    void showDoseWindow();
+    void showDoseSettings();
     bool doseWindowCommandEnabled();
     bool doseSettingsCommandEnabled();
+    TDozaDlg* doseWindow() const;
 
     // Shows the controller's indicators and the usable buttons.
     void refresh();
@@ -82,6 +89,7 @@ class TDNakop : public QWidget, public AccumulationHost {
     QTimer* indicationTimer_;
     QTimer* pollTimer_;
     std::unique_ptr<AccumulationController> controller_;
+    QPointer<TDozaDlg> doseWindow_;
 };
 
 }  // namespace zev
