@@ -82,6 +82,8 @@ QPrinter& ProtocolPrinter::printer() {
             printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer_->setOutputFormat(QPrinter::PdfFormat);
             printer_->setPageSize(QPageSize(QPageSize::A4));
+            // A printer brings its own unprintable border; the file gets one like it.
+            printer_->setPageMargins(QMarginsF(15, 12, 12, 12), QPageLayout::Millimeter);
         } else {
             printer_ = std::make_unique<QPrinter>(system, QPrinter::HighResolution);
         }

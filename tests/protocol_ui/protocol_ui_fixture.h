@@ -1,0 +1,123 @@
+#pragma once
+// The program around the protocol: a throw-away workspace, the three standard documents (the
+// Signal titled from a file), a spectrum view on the Signal, the activity results, a manual
+// clock, a scripted user and hooks that record what the session asks of its host.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "activity/nuk_list.h"
+#include "display/ui/tframe_view.h"
+#include "peaks/pic_qel.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/ui/notifier.h"
+#include "protocol/protocol_file.h"
+#include "protocol/ui/ad_prot_viev.h"
+#include "protocol/ui/protocol_session.h"
+#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_env.h"
+#include "spectrum/standard_buffers.h"
+#include "spectrum/tframe_document.h"
+#include "support/scripted_interaction.h"
+
+namespace zev::test {
+
+inline int unscriptedBoxes() {
+    const ::testing::TestResult& r = ::testing::UnitTest::GetInstance()->ad_hoc_test_result();
+    int n = 0;
+    for (int i = 0; i < r.total_part_count(); ++i)
+        n += r.GetTestPartResult(i).failed();
+    return n;
+}
+
+inline std::string readFile(const std::filesystem::path& p) {
+    return readFileBytes(p).value_or("<missing>");
+}
+
+struct ProtocolUiFixture {
+    ProtocolUiFixture() {
+        paths = Paths::fromWorkspace(dir.path().toStdString());
+        spectrumEnv.defaultChannelCount = 1024;
+        spectrumEnv.ui = &ui;
+        for (int i : {kBufFon, kBufSignal, kBufSignalFon}) {
+            docs[i] = std::make_unique<TFrameDocument>(spectrumEnv);
+            docs[i]->open();
+        }
+        docs[kBufSignal]->setTitle("OBR12.QEL - Сигнал");
+        docs[kBufFon]->setTitle("DEF_FON.QEL - Фон");
+        Frame_qel& s = *docs[kBufSignal]->getRecord();
+        for (int c = 0; c < s.channelCount; ++c) {
+            const double d = (c - 169) / 6.0;
+            s.displayCounts[std::size_t(c)] = s.measuredCounts[std::size_t(c)] =
+                int32_t(200 * std::exp(-c / 300.0) + 900 * std::exp(-0.5 * d * d));
+        }
+        s.liveTime = 600;
+        s.integral = s.sumDisplayCounts();
+        results.sampleMass = 250;
+        results.sampleVolume = 400;
+
+        context.ui = &ui;
+        context.notifier = &notifier;
+        context.settings = &viewSettings;
+        context.peakEnv = &peakEnv;
+        view = std::make_unique<TFrame_view>(*docs[kBufSignal], kBufSignal, context);
+        view->resize(640, 320);
+
+        setup.paths = &paths;
+        setup.ui = &ui;
+        setup.clock = &clock;
+        setup.results = &results;
+        setup.document = [this](int i) -> TFrameDocument* {
+            auto it = docs.find(i);
+            return it == docs.end() ? nullptr : it->second.get();
+        };
+        setup.placeView = [this](ADProtViev&) { ++placed; };
+        setup.showView = [this](ADProtViev&) { ++shown; };
+        setup.dialogHelp = [this](int context) { helpContexts.push_back(context); };
+    }
+    ~ProtocolUiFixture() { setWriteFaultForTesting(std::nullopt); }
+
+    std::filesystem::path archive() const { return paths.defaultArchDir; }
+    std::filesystem::path working() const { return archive() / "ZEV_PROT.TXT"; }
+    TFrameDocument& doc(int i) { return *docs[i]; }
+
+    static void shot(QWidget& w, const char* name) {
+        const QString dirName = qEnvironmentVariable("ZEV_SHOT_DIR");
+        if (dirName.isEmpty()) return;
+        w.grab().save(QDir(dirName).filePath(QString::fromUtf8(name) + ".png"));
+    }
+    static void keep(const std::filesystem::path& file, const char* name) {
+        const QString dirName = qEnvironmentVariable("ZEV_SHOT_DIR");
+        if (dirName.isEmpty()) return;
+        std::error_code ec;
+        std::filesystem::copy_file(file, QDir(dirName).filePath(name).toStdString(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+
+    QTemporaryDir dir;
+    Paths paths;
+    ScriptedInteraction ui;
+    ManualClock clock;
+    TNukList results;
+    SpectrumEnv spectrumEnv;
+    std::map<int, std::unique_ptr<TFrameDocument>> docs;
+    Notifier notifier;
+    ViewSettings viewSettings;
+    PeakEnv peakEnv;
+    ViewContext context;
+    std::unique_ptr<TFrame_view> view;
+    ProtocolSetup setup;
+    int placed = 0;
+    int shown = 0;
+    std::vector<int> helpContexts;
+};
+
+}  // namespace zev::test

@@ -1,0 +1,122 @@
+#include <QFontInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "protocol/ui/protocol_printer.h"
+#include "protocol_ui_fixture.h"
+
+using namespace zev;
+using zev::test::ProtocolUiFixture;
+using zev::test::readFile;
+
+namespace {
+
+// Pages of a PDF as its page objects count them.
+int pdfPages(const std::filesystem::path& p) {
+    const QByteArray bytes = QByteArray::fromStdString(readFile(p));
+    return int(QString::fromLatin1(bytes).count(QRegularExpression("/Type\\s*/Page[^s]")));
+}
+
+}  // namespace
+
+class TestProtocolPrinting : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() { unscripted_ = test::unscriptedBoxes(); }
+    void cleanup() { QCOMPARE(test::unscriptedBoxes(), unscripted_); }
+    void pagesAndLinesPerPage();
+    void theTextFontIsAFixedPitchFontWithCyrillic();
+    void theProtocolPrintsToAPdfWithoutAPrinter();
+    void aSpectrumWindowPrintsOnOnePage();
+
+  private:
+    int unscripted_ = 0;
+};
+
+void TestProtocolPrinting::pagesAndLinesPerPage() {
+    struct Case {
+        int lines, perPage, pages;
+    };
+    for (const Case& c : {Case{130, 60, 3}, Case{0, 60, 1}, Case{59, 60, 1}, Case{61, 60, 2}})
+        QCOMPARE(ProtocolPrinter::pageCount(c.lines, c.perPage), c.pages);
+    QCOMPARE(ProtocolPrinter::linesPerPage(1200, 20), 60);
+    QCOMPARE(ProtocolPrinter::linesPerPage(1200, 0), 10);  // no metrics
+}
+
+void TestProtocolPrinting::theTextFontIsAFixedPitchFontWithCyrillic() {
+    const QFont f = ProtocolPrinter::textFont();
+    const QFontInfo info(f);
+    QVERIFY2(info.family() == "DejaVu Sans Mono" || info.family() == "Liberation Mono",
+             qPrintable(info.family()));
+    QVERIFY(info.fixedPitch());
+    QCOMPARE(f.pointSize(), 10);
+    QCOMPARE(f.weight(), QFont::Normal);
+}
+
+void TestProtocolPrinting::theProtocolPrintsToAPdfWithoutAPrinter() {
+    if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("a system printer is installed");
+    ProtocolUiFixture f;
+    ProtocolSession session(f.setup);
+    ADProtViev* view = session.open();
+    QString text;
+    for (int i = 1; i <= 150; ++i)
+        text += QString::fromUtf8("Строка %1 протокола\n").arg(i);
+    view->setPlainText(text);  // 151 lines with the empty one after the last break
+    int confirmed = 0;
+    session.printer().confirm = [&](QPrinter& p, QWidget*) {
+        ++confirmed;
+        return p.outputFormat() == QPrinter::PdfFormat;
+    };
+    QVERIFY(session.printer().hasDevice());
+    QVERIFY(!session.printer().hasSystemPrinter());
+    QVERIFY(session.print(nullptr));
+    QCOMPARE(confirmed, 1);
+
+    const std::filesystem::path pdf = f.archive() / "OBR12.pdf";
+    QVERIFY(std::filesystem::exists(pdf));
+    QVERIFY(!std::filesystem::exists(f.archive() / "OBR12.pdf.part"));
+    ProtocolUiFixture::keep(pdf, "protocol.pdf");
+    QPrinter& printer = session.printer().printer();
+    const QFontMetrics fm(ProtocolPrinter::textFont(), &printer);
+    const int perPage = ProtocolPrinter::linesPerPage(printer.height(), fm.lineSpacing());
+    QVERIFY(perPage > 20 && perPage < 151);
+    QCOMPARE(session.printer().lastPageCount(), 151 / perPage + 1);
+    QCOMPARE(pdfPages(pdf), (151 + perPage - 1) / perPage);
+    QVERIFY(!session.printer().printing());
+
+    // Cancelled in the print dialog: nothing is printed.
+    std::filesystem::remove(pdf);
+    session.printer().confirm = [](QPrinter&, QWidget*) { return false; };
+    QVERIFY(!session.print(nullptr));
+    QVERIFY(!std::filesystem::exists(pdf));
+    delete view;
+}
+
+void TestProtocolPrinting::aSpectrumWindowPrintsOnOnePage() {
+    if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("a system printer is installed");
+    ProtocolUiFixture f;
+    ProtocolSession session(f.setup);
+    session.printer().confirm = [](QPrinter&, QWidget*) { return true; };
+    const Ofor look = f.view->plot()->attributes().appearance;
+    QVERIFY(session.print(f.view.get()));
+    const std::filesystem::path pdf = f.archive() / "OBR12.pdf";
+    QCOMPARE(pdfPages(pdf), 1);
+    ProtocolUiFixture::keep(pdf, "spectrum.pdf");
+    QVERIFY(f.view->plot()->attributes().appearance == look);
+
+    // A PDF that cannot be written is reported, not taken for printed.
+    session.printer().pdfDirectory = "/nonexistent-dir/for/sure";
+    session.printer().confirm = [](QPrinter& p, QWidget*) {
+        p.setOutputFileName("/proc/zev-cannot-write/x.pdf");
+        return true;
+    };
+    f.ui.expectMessage();
+    QVERIFY(!session.print(f.view.get()));
+    QCOMPARE(f.ui.messages().at(0).text,
+             std::string("Невозможно записать файл /proc/zev-cannot-write/x.pdf"));
+}
+
+QTEST_MAIN(TestProtocolPrinting)
+#include "test_protocol_printing.moc"
