@@ -21,6 +21,7 @@
 #include "platform/ui/notifier.h"
 #include "spectrum/param_vectors.h"
 #include "spectrum/spectrum_env.h"
+#include "workflow/analysis_commands.h"
 
 namespace zev {
 
@@ -62,6 +63,11 @@ struct AppContext {
     FilterSettings filter;
     // What the stabilization after an accumulation works with.
     StabilizationContext stabilization;
+    // The analysis commands' view of all this and of the standard buffers; made at start-up
+    // once the buffers exist. The flag: the signal-minus-background buffer is recomputed before
+    // every peak engine once an activity dialog has been opened.
+    std::unique_ptr<AnalysisContext> analysis;
+    bool signalFonFlag = false;
     // Time for the controllers; tests put a manual clock here.
     SystemClock systemClock;
     const Clock* clock = &systemClock;

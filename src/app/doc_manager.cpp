@@ -20,7 +20,6 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/command_target.h"
 #include "spectrum/qel_file.h"
-#include "spectrum/to_frame.h"
 
 namespace zev {
 
@@ -421,21 +420,7 @@ void DocManager::loadIntoActive() {
 }
 
 void DocManager::refreshAfterChange(TFrameDocument& doc) {
-    TFrameDocument* signal = standardDocument(kBufSignal);
-    TFrameDocument* fon = standardDocument(kBufFon);
-    TFrameDocument* sigFon = standardDocument(kBufSignalFon);
-    if (!signal || !fon || !sigFon) return;
-    if (&doc == signal || &doc == fon) sigFon->copyFromQuiet(*signal);
-    Frame_qel* d = sigFon->getRecord();
-    Frame_qel* sr = signal->getRecord();
-    Frame_qel* fr = fon->getRecord();
-    if (!d || !sr || !fr) return;
-    SigMinusFonOptions options;
-    options.allSpChNumber = ctx_.settings.allSpChFor(d->channelCount);
-    options.advSubFonMode = ctx_.settings.advSubFonMode;
-    options.keepNegatives = false;
-    sigMinusFon(*d, *sr, *fr, options);
-    sigFon->notifyViews();
+    if (ctx_.analysis) refreshSignalFon(*ctx_.analysis, doc);
 }
 
 void DocManager::copySpectrum(QWidget* source, QWidget* target) {

@@ -210,6 +210,14 @@ void QelApp::start() {
         c.ident->zone = c.referenceZone;
     }
     c.filter = FilterSettings::startUp(c.paths.iniPath);
+    c.analysis.reset(new AnalysisContext{
+        c.paths, c.ui, *c.clock, c.spectrumEnv, c.paramVectors, c.peakEnv, *c.ident,
+        c.libraries->library(), c.nukList,
+        SubtractionSettings{c.settings.allSpChNumber, c.settings.advSubFonMode},
+        AnalysisBuffers{*docs_->standardDocument(kBufFon), *docs_->standardDocument(kBufSignal),
+                        *docs_->standardDocument(kBufSignalFon)},
+        c.signalFonFlag});
+    installSignalFonHook(c.peakEnv, *c.analysis);
     // B14. The start-up sound.
     if (options_.sound) {
         waveDevice_ = std::make_unique<SoundEffectDevice>();
