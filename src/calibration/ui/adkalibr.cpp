@@ -54,8 +54,8 @@ class TabStopDelegate : public QStyledItemDelegate {
         const QString text = index.data().toString();
         const qreal stop = tabStop(option.fontMetrics);
         const int tabs = static_cast<int>(text.count(QLatin1Char('\t')));
-        s.setWidth(static_cast<int>(stop * (tabs + 1)) +
-                   option.fontMetrics.horizontalAdvance(text.section(QLatin1Char('\t'), -1)));
+        s.setWidth(static_cast<int>(stop * tabs) +
+                   option.fontMetrics.horizontalAdvance(text.section(QLatin1Char('\t'), -1)) + 6);
         return s;
     }
 
