@@ -217,9 +217,15 @@ class TestShell : public QObject {
         QVERIFY(!load->isEnabled());
         // Display commands have no receiver there either.
         QVERIFY(!shell.frame().action(cmd::ZoomIn)->isEnabled());
-        // Load from the protocol window does nothing (and shows nothing).
-        shell.files.openFileAnswers.push_back(QString());
+        // Load run anyway with the protocol on top touches no spectrum window.
+        const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
+        writeSpectrumFile(file, peakCounts(), 100);
+        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
         shell.docs().loadIntoActive();
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(shell.title(i), std::string(standardBuffer(i).title));
+            QCOMPARE(shell.buffer(i).record()->measuredCounts[102], 0);
+        }
     }
 
     void commandsReachTheirReceivers() {
@@ -502,6 +508,16 @@ class TestShell : public QObject {
         QCOMPARE(shell.docs().documents().size(), before);
         QVERIFY(!shell.frame().contextHelpMode());
         QVERIFY(help.currentSource().endsWith(QStringLiteral("zev/24331.html")));
+        // F1 on a highlighted menu item shows that item's topic and runs nothing.
+        shell.frame().show();
+        QMenu* file = shell.frame().topMenu(QStringLiteral("Файл"));
+        file->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        file->setActiveAction(shell.frame().action(cmd::FileLoad));
+        QTest::keyClick(file, Qt::Key_F1);
+        QVERIFY(help.currentSource().endsWith(QStringLiteral("zev/24336.html")));
+        QVERIFY(!file->isVisible());
+        QVERIFY(shell.files.captions.isEmpty());
         help.close();
     }
 };
