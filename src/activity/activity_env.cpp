@@ -1,5 +1,7 @@
 #include "activity/activity_env.h"
 
+#include <cmath>
+
 #include "platform/numbers.h"
 #include "spectrum/frame_qel.h"
 
@@ -33,7 +35,10 @@ void storeSampleMass(Frame_qel* s, double massGrams) {
 }
 
 double fieldValue(const std::string& text) {
-    return textToNumber(text);
+    // A typed number beyond the range of a double counts as no number: stored in a spectrum's
+    // vectors it would make the spectrum file unreadable.
+    const double v = textToNumber(text);
+    return std::isfinite(v) ? v : 0.0;
 }
 
 }  // namespace zev

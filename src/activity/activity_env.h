@@ -32,7 +32,8 @@ SampleParameters sampleParameters(const Frame_qel* spectrum);
 void storeSampleParameters(Frame_qel* spectrum, double massGrams, double volume);
 void storeSampleMass(Frame_qel* spectrum, double massGrams);
 
-// The number a dialog field holds: its whole text by the program's text-to-number rule.
+// The number a dialog field holds: its whole text by the program's text-to-number rule (a number
+// beyond the range of a double counts as 0).
 double fieldValue(const std::string& text);
 
 }  // namespace zev

@@ -12,7 +12,11 @@ ErnSettings readErnSettings(const std::filesystem::path& mainIni) {
     const Profile p = Profile::load(mainIni);
     ErnSettings s;
     auto read = [&](const char* key, double& v) {
-        if (p.has("ErnW", key)) v = textToNumber(p.getString("ErnW", key, ""));
+        // A number beyond the range of a double keeps the default: an infinite window edge or
+        // coverage factor would turn the minimum detectable activities into NaN.
+        if (!p.has("ErnW", key)) return;
+        const double x = textToNumber(p.getString("ErnW", key, ""));
+        if (std::isfinite(x)) v = x;
     };
     static const char* const kKeys[kNaturalKinds][2] = {
         {"Th0", "Th1"}, {"Ra0", "Ra1"}, {"K0", "K1"}, {"Cs0", "Cs1"}};

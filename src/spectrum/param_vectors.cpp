@@ -63,7 +63,11 @@ std::optional<ParamVectors> parseParamVectors(std::string_view text) {
         for (int i = 0; i < n; ++i) {
             std::string_view tok;
             if (!t.next(tok)) return std::nullopt;
-            v.values[static_cast<std::size_t>(i)] = textToNumber(tok);
+            // A number too large for a double would be written as "inf" into every spectrum
+            // file that takes these vectors, and such a file cannot be read again.
+            const double value = textToNumber(tok);
+            if (!std::isfinite(value)) return std::nullopt;
+            v.values[static_cast<std::size_t>(i)] = value;
         }
     }
     return out;

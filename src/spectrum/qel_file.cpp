@@ -99,10 +99,10 @@ class Reader {
         T v{};
         const auto r = std::from_chars(s_.data() + from, s_.data() + i, v);
         if (r.ec == std::errc::result_out_of_range) {
-            // Overflow fails as the stream does; an underflow reads as zero.
-            double d = 0.0;
-            std::from_chars(s_.data() + from, s_.data() + i, d);
-            if (std::fabs(d) >= 1.0 || !std::isfinite(d)) return fail<T>();
+            // Overflow fails as the stream does; an underflow reads as zero. from_chars leaves
+            // its value alone when even a double cannot hold the number, so the decimal
+            // exponent decides.
+            if (decimalMagnitude(s_.substr(from, i - from)) > 0) return fail<T>();
             return s_[from] == '-' ? -T{} : T{};
         }
         if (r.ec != std::errc()) return fail<T>();
@@ -136,6 +136,40 @@ class Reader {
 
   private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    // The power of ten of a validated decimal number's leading digit, plus one: positive for
+    // magnitudes of 1 and above, zero or negative below (a zero mantissa counts as tiny).
+    static long long decimalMagnitude(std::string_view num) {
+        std::size_t i = 0;
+        if (i < num.size() && (num[i] == '+' || num[i] == '-')) ++i;
+        long long mag = 0;
+        bool significant = false;
+        while (i < num.size() && isDigit(num[i])) {
+            if (num[i] != '0') significant = true;
+            if (significant) ++mag;
+            ++i;
+        }
+        if (i < num.size() && num[i] == '.') {
+            ++i;
+            while (i < num.size() && isDigit(num[i])) {
+                if (!significant && num[i] != '0') significant = true;
+                if (!significant) --mag;
+                ++i;
+            }
+        }
+        if (!significant) return std::numeric_limits<int>::min();
+        if (i < num.size() && (num[i] == 'e' || num[i] == 'E')) {
+            ++i;
+            const bool negative = i < num.size() && num[i] == '-';
+            if (i < num.size() && (num[i] == '+' || num[i] == '-')) ++i;
+            long long e = 0;
+            while (i < num.size() && isDigit(num[i])) {
+                if (e < 100000000) e = e * 10 + (num[i] - '0');
+                ++i;
+            }
+            mag += negative ? -e : e;
+        }
+        return mag;
+    }
     void skipBlanks() {
         while (pos_ < s_.size() && isBlankByte(static_cast<unsigned char>(s_[pos_])))
             ++pos_;
