@@ -102,7 +102,7 @@ struct ActivityUiFixture {
         library.insert(co);
 
         host.env = &env;
-        host.library = &library;
+        host.library = [this] { return &library; };
         host.notifier = &notifier;
         host.document = [this](int i) -> TFrameDocument* {
             auto it = docs.find(i);

@@ -16,8 +16,9 @@ class TFrameDocument;
 struct ActivityHost {
     // Files, the user, the program-wide calibration and the result list. Required.
     ActivityEnv* env = nullptr;
-    // The current nuclide library ("Редактировать" looks the typed line up in it).
-    const NukLib* library = nullptr;
+    // The current nuclide library ("Редактировать" looks the typed line up in it); null or
+    // empty when there is none. Asked at every use: the user may choose another library.
+    std::function<const NukLib*()> library;
     // The current-peak and peak-list messages between the views and the peak dialogs.
     Notifier* notifier = nullptr;
 

@@ -238,7 +238,8 @@ void PeakDialogBase::editSelected() {
     const int row = selectedRow();
     if (row < 0 || row >= doc_.peaks.count()) return;
     static const NukLib kNoLibrary;
-    const NukLib& library = host_.library ? *host_.library : kNoLibrary;
+    const NukLib* current = host_.library ? host_.library() : nullptr;
+    const NukLib& library = current ? *current : kNoLibrary;
     if (!editPeakLine(host_.env->ui, library, doc_.peaks.at(row))) return;
     refresh();
     broadcastCurrent(doc_.peaks.currentIndex);
