@@ -16,6 +16,7 @@
 #include "activity/peak_activity.h"
 #include "nuclides/identification.h"
 #include "peaks/peak_text.h"
+#include "peaks/smoothing.h"
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "spectrum/param_vectors.h"
@@ -206,7 +207,8 @@ const TPic* ChainResult::peakNear(double energy, double relTolerance) const {
 }
 
 ChainResult runChain(Workspace& ws, const Frame_qel& signalIn, const Frame_qel& background,
-                     const NukLib& library, const std::string& massKg, const std::string& volume) {
+                     const NukLib& library, const std::string& massKg, const std::string& volume,
+                     bool smoothFirst) {
     test::ScriptedInteraction ui;
     ui.allowAnyMessages(Answer::Yes);
     SpectrumEnv& env = ws.env;
@@ -221,6 +223,7 @@ ChainResult runChain(Workspace& ws, const Frame_qel& signalIn, const Frame_qel& 
     sigMinusFon(r.signalMinusBg, signal, background, SigMinusFonOptions{});
 
     PeakEnv peakEnv;
+    if (smoothFirst) smoothCounts(r.signalMinusBg.displayCounts, peakEnv.smoothing);
     {
         Pic_qel engine(r.signalMinusBg, r.peaks, peakEnv);
         engine.search();

@@ -114,9 +114,10 @@ struct ChainResult {
 // Signal minus background (a background with live time 0 leaves the signal), the peak search
 // with identification and reference marking against `library`, activity by peaks with the mass
 // and volume texts, and every report text. Messages are answered Yes and recorded.
+// With `smoothFirst` the smoothing command runs on the Signal-background buffer before the search.
 ChainResult runChain(Workspace& ws, const Frame_qel& signal, const Frame_qel& background,
                      const NukLib& library, const std::string& massKg = "1.000",
-                     const std::string& volume = "1000");
+                     const std::string& volume = "1000", bool smoothFirst = false);
 
 // The default library of the workspace.
 NukLib defaultLibrary();

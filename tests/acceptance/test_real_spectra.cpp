@@ -103,30 +103,38 @@ TEST_P(RealSpectrum, KnownLinesAreFoundAndIdentifiedWithoutBackground) {
     Workspace ws;
     const Frame_qel signal = convertAndReload(ws, c);
     const Frame_qel noBackground(&ws.env);  // live time 0: the signal is analysed as it is
-    const ChainResult r = runChain(ws, signal, noBackground, defaultLibrary());
+    for (bool smoothFirst : {false, true}) {
+        SCOPED_TRACE(smoothFirst ? "smoothed first" : "as measured");
+        const ChainResult r =
+            runChain(ws, signal, noBackground, defaultLibrary(), "1.000", "1000", smoothFirst);
 
-    ASSERT_GT(r.peaks.count(), 0);
-    for (const ExpectedLine& line : c.lines) {
-        const TPic* p = r.peakNear(line.energy, line.tolerance);
-        ASSERT_NE(p, nullptr) << line.nuclide << " " << line.energy << " MeV";
-        EXPECT_GT(p->lineEnergy, 0) << "peak at " << p->energy << " MeV";
-        if (line.identified)
-            EXPECT_EQ(std::string(p->nuclideName()), line.nuclide)
-                << "peak at " << p->energy << " MeV, channel " << p->channel << ", line "
-                << p->lineEnergy;
-        EXPECT_GT(p->netArea, 0);
-        EXPECT_GT(p->fwhmEnergy, 0);
+        ASSERT_GT(r.peaks.count(), 0);
+        for (const ExpectedLine& line : c.lines) {
+            const TPic* p = r.peakNear(line.energy, line.tolerance);
+            ASSERT_NE(p, nullptr) << line.nuclide << " " << line.energy << " MeV";
+            EXPECT_GT(p->lineEnergy, 0) << "peak at " << p->energy << " MeV";
+            // Above KRepMin a peak of 30 to 65 counts/s is taken for the stabilization
+            // reference peak and renamed, whatever line it holds.
+            const bool reference = p->channel > kDefaultKRepMin && p->countRate >= 30 &&
+                                   p->countRate < 65 && p->nuclideName() == "репер";
+            if (line.identified && !reference)
+                EXPECT_EQ(std::string(p->nuclideName()), line.nuclide)
+                    << "peak at " << p->energy << " MeV, channel " << p->channel << ", line "
+                    << p->lineEnergy;
+            EXPECT_GT(p->netArea, 0);
+            EXPECT_GT(p->fwhmEnergy, 0);
+        }
+        ASSERT_TRUE(r.activityDone);
+        for (const ExpectedLine& line : c.lines) {
+            if (!line.identified) continue;
+            const TNuklid* n = r.results.find(line.nuclide);
+            ASSERT_NE(n, nullptr) << line.nuclide;
+            EXPECT_TRUE(std::isfinite(n->activity) && n->activity > 0) << n->activity;
+            EXPECT_TRUE(std::isfinite(n->error) && n->error > 0) << n->error;
+        }
+        for (const std::string& t : r.texts)
+            EXPECT_TRUE(textIsFinite(t)) << t;
     }
-    ASSERT_TRUE(r.activityDone);
-    for (const ExpectedLine& line : c.lines) {
-        if (!line.identified) continue;
-        const TNuklid* n = r.results.find(line.nuclide);
-        ASSERT_NE(n, nullptr) << line.nuclide;
-        EXPECT_TRUE(std::isfinite(n->activity) && n->activity > 0) << n->activity;
-        EXPECT_TRUE(std::isfinite(n->error) && n->error > 0) << n->error;
-    }
-    for (const std::string& t : r.texts)
-        EXPECT_TRUE(textIsFinite(t)) << t;
 }
 
 // Every peak the search reports is a sane record: a window inside the spectrum holding its

@@ -168,6 +168,62 @@ TEST(SyntheticBackground, SubtractionRemovesTheRoomLineAndKeepsTheSample) {
     if (k) EXPECT_LT(k->netArea, 600) << k->netArea;
 }
 
+// Signal and background of any two channel counts, both mapping methods, with and without
+// negatives: the buffer keeps the signal's length, a same-length background comes off scaled by
+// the live times, and the chain runs on the result with a background of the other length.
+TEST(SyntheticBackground, SubtractionWorksForEveryPairOfChannelCounts) {
+    Workspace ws;
+    for (int ns : {512, 1024, 2048}) {
+        for (int nb : {512, 1024, 2048}) {
+            SyntheticSpectrum sig;
+            sig.channels = ns;
+            sig.liveTime = 1200;
+            sig.peaks = {{0.661657, 30000}, {1.46082, 5000}};
+            sig.seed = static_cast<uint32_t>(ns + nb);
+            SyntheticSpectrum room = sig;
+            room.channels = nb;
+            room.liveTime = 600;
+            room.peaks = {{1.46082, 2000}};
+            room.seed = sig.seed + 1;
+            const Frame_qel s = makeSynthetic(sig, &ws.env);
+            const Frame_qel f = makeSynthetic(room, &ws.env);
+            for (int mode : {0, 1}) {
+                for (bool keep : {false, true}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << ns << " - " << nb << " mode " << mode << " keep " << keep);
+                    Frame_qel d = s;
+                    SigMinusFonOptions o;
+                    o.advSubFonMode = mode;
+                    o.keepNegatives = keep;
+                    o.allSpChNumber = 4096;  // more than any record: bounded by the records
+                    sigMinusFon(d, s, f, o);
+                    ASSERT_EQ(d.channelCount, ns);
+                    ASSERT_EQ(d.displayCounts.size(), static_cast<std::size_t>(ns));
+                    EXPECT_EQ(d.measuredCounts, d.displayCounts);
+                    if (!keep)
+                        for (int32_t v : d.displayCounts)
+                            ASSERT_GE(v, 0);
+                    if (ns == nb && mode == 0)
+                        for (int i = 0; i < ns; i += 37) {
+                            const auto k = static_cast<std::size_t>(i);
+                            const int64_t want =
+                                int64_t{s.measuredCounts[k]} - 2 * f.measuredCounts[k];
+                            EXPECT_EQ(d.displayCounts[k], keep ? want : std::max<int64_t>(want, 0))
+                                << i;
+                        }
+                }
+            }
+            const ChainResult r = runChain(ws, s, f, defaultLibrary());
+            const TPic* cs = r.peakNear(0.661657, 0.02);
+            ASSERT_NE(cs, nullptr) << ns << " - " << nb;
+            EXPECT_EQ(std::string(cs->nuclideName()), "Cs137");
+            EXPECT_TRUE(r.activityDone);
+            for (const std::string& t : r.texts)
+                EXPECT_TRUE(textIsFinite(t)) << t;
+        }
+    }
+}
+
 // Lines a little off their library energy, as a stabilized spectrum may hold them (the
 // stabilization keeps the scale within about half a percent): each stays its own nuclide.
 TEST(SyntheticIdentification, MainLinesSlightlyOffTheirEnergyKeepTheirNuclide) {
