@@ -159,9 +159,17 @@ void TestCalibrationUi::theListAndButtonsFollowTheAccumulationPeaks() {
 }
 
 void TestCalibrationUi::activationSearchesAnAccumulatedSpectrumWithoutPeaks() {
+    // The command warns first; Cancel opens nothing.
+    ui_->expectMessage(Answer::Cancel);
+    QVERIFY(!ADKalibr::confirmOpening(*ui_));
+    QCOMPARE(QString::fromStdString(ui_->calls().back().text),
+             QString::fromUtf8("Некорректное проведение калибровки\n приведёт к ухудшению "
+                               "метрологических\n характеристик комплекса"));
+    QCOMPARE(ui_->calls().back().buttons, Buttons::OkCancel);
+
     ADKalibr& d = dialog();
-    QEvent activate(QEvent::WindowActivate);
-    QApplication::sendEvent(&d, &activate);
+    d.present();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
     QCOMPARE(searches_, 0);  // nothing accumulated
     QCOMPARE(d.hintLabel()->text(), QString::fromUtf8("Накопите спектр с реперами..."));
 
@@ -171,6 +179,7 @@ void TestCalibrationUi::activationSearchesAnAccumulatedSpectrumWithoutPeaks() {
         doc_->peaks.insert(peak(170, 0.0f));
         emit notifier_->peakListChanged(nullptr, doc_.get());
     };
+    QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(&d, &activate);
     QCOMPARE(searches_, 1);
     QCOMPARE(d.peakList()->count(), 1);

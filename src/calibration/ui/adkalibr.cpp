@@ -15,6 +15,7 @@
 
 #include "calibration/calibration_controller.h"
 #include "calibration/kal_qel.h"
+#include "platform/interaction.h"
 #include "platform/paths.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/tframe_document.h"
@@ -200,6 +201,20 @@ ADKalibr::ADKalibr(Kal_qel& kal, TFrameDocument& accumulation, const ReferenceZo
 }
 
 ADKalibr::~ADKalibr() = default;
+
+bool ADKalibr::confirmOpening(Interaction& ui) {
+    return ui.message(
+               "Некорректное проведение калибровки\n приведёт к ухудшению "
+               "метрологических\n характеристик комплекса",
+               "Калибровка", Buttons::OkCancel, Icon::None) == Answer::Ok;
+}
+
+void ADKalibr::present() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
 
 QPushButton* ADKalibr::button(int id) const {
     switch (id) {

@@ -51,6 +51,11 @@ class ADKalibr : public QDialog {
              QWidget* parent = nullptr);
     ~ADKalibr() override;
 
+    // The warning before the dialog opens; true when the user goes on (OK).
+    static bool confirmOpening(Interaction& ui);
+    // Shows the dialog, or brings it back when it was closed; the activation refreshes it.
+    void present();
+
     CalibrationController& controller() { return *controller_; }
     TFrameDocument& document() const { return document_; }
 
