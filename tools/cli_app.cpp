@@ -455,6 +455,7 @@ bool loadAnyIntoBuffer(Workstation& ws, CliInteraction& ui, int index, const fs:
     const ImportReport rep = readSpectrumFile(file, doc);
     for (const std::string& w : rep.warnings)
         ui.addNote(file.filename().string() + ": " + w);
+    if (!rep.scaleWarning.empty()) ui.addNote(file.filename().string() + ": " + rep.scaleWarning);
     if (!rep.ok()) {
         error = file.string() + ": " + rep.error;
         return false;
@@ -484,6 +485,8 @@ FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std
         res.errors.push_back(rep.ok() ? "zev-cli: " + file + ": warning: " + m : m);
     for (const std::string& w : rep.warnings)
         res.errors.push_back("zev-cli: " + file + ": warning: " + w);
+    if (!rep.scaleWarning.empty())
+        res.errors.push_back("zev-cli: " + file + ": warning: " + rep.scaleWarning);
     const Frame_qel* r = doc.record();
     res.ok = rep.ok() && r;
     if (!res.ok) res.errors.push_back("zev-cli: " + file + ": " + rep.error);
@@ -548,6 +551,7 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
             const ImportReport rep = readSpectrumFile(path, source);
             for (const std::string& w : rep.warnings)
                 ui.addNote(w);
+            if (!rep.scaleWarning.empty()) ui.addNote(rep.scaleWarning);
             if (rep.ok())
                 analysis = analyzeSignal(c, source, source.title(), opts);
             else
@@ -685,6 +689,8 @@ int convertCommand(const Options& o, CliStreams io) {
                              : messageLine(m));
     for (const std::string& w : rep.warnings)
         console.err("zev-cli: " + in.string() + ": warning: " + w);
+    if (!rep.scaleWarning.empty() && !scale)
+        console.err("zev-cli: " + in.string() + ": warning: " + rep.scaleWarning);
     if (!rep.ok()) {
         console.err("zev-cli: " + in.string() + ": " + rep.error);
         return kExitFileFailed;
@@ -712,7 +718,7 @@ int convertCommand(const Options& o, CliStreams io) {
                         std::to_string(record.points.count) +
                         " scale points are written as their quadratic fit");
     }
-    const std::string bytes = spectrumFileBytes(record, outFormat, in.stem().string());
+    const std::string bytes = spectrumFileBytes(record, outFormat);
     if (!writeFileAtomic(out, bytes, &error)) {
         console.err("zev-cli: " + out.string() + " cannot be written: " + error);
         return kExitFileFailed;

@@ -358,7 +358,8 @@ const char* spectrumFormatName(SpectrumFormat f) {
 }
 
 std::optional<std::tm> stampTime(const Frame_qel& r) {
-    const std::vector<std::string_view> w = splitWords(r.stamp.textBytes());
+    const std::string text = r.stamp.textBytes();
+    const std::vector<std::string_view> w = splitWords(text);
     if (w.size() < 5) return std::nullopt;
     std::tm tm{};
     const auto day = parseWhole(w[1]);
@@ -564,8 +565,8 @@ ImportReport parseCsv(std::string_view text, Frame_qel& record) {
             pts.push_back(energies[k == 1 ? 0 : i * (m - 1) / (k - 1)]);
         scale = pointList(record, N, pts);
     } else {
-        rep.warnings.push_back(
-            "the file has no energy scale: the default scale of the workspace is used");
+        rep.scaleWarning =
+            "the file has no energy scale: the default scale of the workspace is used";
     }
 
     Frame_qel r = newRecord(record, N, scale);
@@ -602,17 +603,16 @@ ImportReport parseCsv(std::string_view text, Frame_qel& record) {
 
 // ---- IAEA SPE ------------------------------------------------------------------------------
 
-std::string formatSpe(const Frame_qel& r, std::string_view name) {
+std::string formatSpe(const Frame_qel& r) {
     std::string out = "$SPEC_ID:\r\n";
     const std::string comment = r.commentUtf8();
     bool any = false;
     for (std::string_view line : splitLines(comment)) {
-        if (trim(line).empty()) continue;
         // A line of the comment must not open a section of its own.
-        out += (line.front() == '$' ? " " : "") + std::string(line) + "\r\n";
+        out += (!line.empty() && line.front() == '$' ? " " : "") + std::string(line) + "\r\n";
         any = true;
     }
-    if (!any) out += std::string(name) + "\r\n";
+    if (!any) out += "\r\n";
     if (const auto tm = stampTime(r)) {
         out += "$DATE_MEA:\r\n";
         out += cformat("%.2d/%.2d/%.4d %.2d:%.2d:%.2d\r\n", tm->tm_mon + 1, tm->tm_mday,
@@ -728,11 +728,11 @@ ImportReport parseSpe(std::string_view text, Frame_qel& record) {
     if (cal) {
         scale = pointList(record, N, scaleFromPolynomial(*cal, N, double(*first)));
     } else {
-        rep.warnings.push_back(calibrationGiven
-                                   ? "the file's energy calibration does not rise with the "
-                                     "channel: the default scale of the workspace is used"
-                                   : "the file has no energy calibration: the default scale of "
-                                     "the workspace is used");
+        rep.scaleWarning = calibrationGiven
+                               ? "the file's energy calibration does not rise with the channel: "
+                                 "the default scale of the workspace is used"
+                               : "the file has no energy calibration: the default scale of the "
+                                 "workspace is used";
     }
 
     Frame_qel r = newRecord(record, N, scale);
@@ -900,12 +900,12 @@ ImportReport readSpectrumFile(const std::filesystem::path& path, TFrameDocument&
     return rep;
 }
 
-std::string spectrumFileBytes(Frame_qel& record, SpectrumFormat format, std::string_view name) {
+std::string spectrumFileBytes(Frame_qel& record, SpectrumFormat format) {
     switch (format) {
         case SpectrumFormat::Csv:
             return formatCsv(record);
         case SpectrumFormat::Spe:
-            return formatSpe(record, name);
+            return formatSpe(record);
         default:
             return writeQel(record);
     }

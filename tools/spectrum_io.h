@@ -36,6 +36,9 @@ const char* spectrumFormatName(SpectrumFormat f);
 struct ImportReport {
     std::string error;  // empty on success
     std::vector<std::string> warnings;
+    // Set when the file had no usable energy scale and the default one was taken: what to tell
+    // the user unless a scale is given for it.
+    std::string scaleWarning;
     bool ok() const { return error.empty(); }
 };
 
@@ -44,9 +47,9 @@ struct ImportReport {
 ImportReport parseCsv(std::string_view text, Frame_qel& record);
 ImportReport parseSpe(std::string_view text, Frame_qel& record);
 
-// The file texts. `name` is what an SPE file without a comment gives as its description.
+// The file texts.
 std::string formatCsv(const Frame_qel& record);
-std::string formatSpe(const Frame_qel& record, std::string_view name);
+std::string formatSpe(const Frame_qel& record);
 
 // The record's time stamp as a calendar time, when its text can be read.
 std::optional<std::tm> stampTime(const Frame_qel& record);
@@ -68,6 +71,6 @@ bool setScalePoints(Frame_qel& record, std::vector<std::pair<double, double>> po
 ImportReport readSpectrumFile(const std::filesystem::path& path, TFrameDocument& doc);
 
 // The file bytes of `record` in `format` (for .QEL the record's file image).
-std::string spectrumFileBytes(Frame_qel& record, SpectrumFormat format, std::string_view name);
+std::string spectrumFileBytes(Frame_qel& record, SpectrumFormat format);
 
 }  // namespace zev

@@ -102,6 +102,13 @@ ParamVectors calibrationVectors(double massGrams, double volume, bool natural) {
     return v;
 }
 
+ParamVectors resetVectors(double massGrams, double volume) {
+    ParamVectors v = calibrationVectors(massGrams, volume, false);
+    v[1].count = 2;
+    v[1].values[0] = v[1].values[1] = 0;
+    return v;
+}
+
 std::string calibrationFileText(double massGrams, double volume, bool natural) {
     return formatParamVectors(calibrationVectors(massGrams, volume, natural));
 }

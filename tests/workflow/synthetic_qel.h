@@ -43,5 +43,7 @@ void writeSpectrumFile(const std::filesystem::path& path, const SampleSpectrum& 
 // false, as a reset calibration leaves them).
 std::string calibrationFileText(double massGrams, double volume, bool natural);
 ParamVectors calibrationVectors(double massGrams, double volume, bool natural);
+// The vectors of a reset calibration with this sample: no efficiency points, no sensitivities.
+ParamVectors resetVectors(double massGrams, double volume);
 
 }  // namespace zev::test

@@ -221,9 +221,7 @@ TEST(SignalAnalysis, LoadingTheCalibrationReplacesTheVectorsOfTheFile) {
         writeSpectrumFile(ws.dir() / "FON" / "DEF_FON.QEL", roomBackground(3600, 7),
                           calibrationVectors(1000, 1000, false));
         // The file's own vectors: its sample, and a reset calibration without points.
-        ParamVectors own = calibrationVectors(500, 400, false);
-        own[1].count = 2;
-        own[1].values[0] = own[1].values[1] = 0;
+        const ParamVectors own = test::resetVectors(500, 400);
         const auto sample = ws.dir() / "old.QEL";
         writeSpectrumFile(sample, caesiumSample(1200, 9), own);
         ws.paths = Paths::fromWorkspace(ws.dir());
