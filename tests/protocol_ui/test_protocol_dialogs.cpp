@@ -56,6 +56,7 @@ class TestProtocolDialogs : public QObject {
     void saveGoesToTheCopyNameAndSaveAsElsewhere();
     void closingAsksAboutChanges();
     void editCommandsOfTheProtocolWindow();
+    void anotherProtocolFileOpensInAViewOfItsOwn();
 
   private:
     int unscripted_ = 0;
@@ -341,6 +342,32 @@ void TestProtocolDialogs::editCommandsOfTheProtocolWindow() {
     QVERIFY(!view->handleCommand(cmd::FilePrint));
     QVERIFY(!view->commandState(cmd::FileLoad).has_value());
     delete view;
+}
+
+void TestProtocolDialogs::anotherProtocolFileOpensInAViewOfItsOwn() {
+    ProtocolUiFixture f;
+    const std::filesystem::path old =
+        std::filesystem::path(f.dir.path().toStdString()) / "OBR11.TXT";
+    writeFileAtomic(old, protocolFileBytes("Протокол обработки\nвчера\n"));
+    ProtocolSession session(f.setup);
+    std::unique_ptr<ADProtViev> view(session.openFile(old));
+    QVERIFY(view != nullptr);
+    QVERIFY(!view->isWorkingProtocol());
+    QCOMPARE(view->text(), std::string("Протокол обработки\nвчера\n"));
+    QCOMPARE(view->windowTitle().toStdString(), std::string("OBR11.TXT"));
+    // It is not the session's protocol: the working file is not started, nothing is placed.
+    QVERIFY(!session.started());
+    QCOMPARE(f.placed, 0);
+
+    view->appendPlainText("сегодня");
+    QVERIFY(view->save());
+    QCOMPARE(readFile(old), protocolFileBytes("Протокол обработки\nвчера\n\nсегодня"));
+    QVERIFY(!std::filesystem::exists(f.archive() / "OBR12.TXT"));
+
+    f.ui.expectMessage();
+    QVERIFY(session.openFile(old.parent_path() / "missing.TXT") == nullptr);
+    QCOMPARE(f.ui.messages().at(0).text,
+             "Невозможно открыть файл " + (old.parent_path() / "missing.TXT").string());
 }
 
 QTEST_MAIN(TestProtocolDialogs)

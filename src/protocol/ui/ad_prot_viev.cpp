@@ -29,11 +29,20 @@ ADProtViev::ADProtViev(Interaction& ui, std::function<ProtocolNames()> names, QW
     : QPlainTextEdit(parent), ui_(ui), names_(std::move(names)) {
     setObjectName(QStringLiteral("ADProtViev"));
     // The tables of an entry line up in columns: a fixed-pitch font as on paper.
-    QFont f = ProtocolPrinter::textFont();
-    setFont(f);
+    setFont(ProtocolPrinter::textFont());
     setLineWrapMode(QPlainTextEdit::NoWrap);
     chooseSavePath = &platformSaveDialog;
     updateTitle();
+}
+
+ADProtViev::ADProtViev(Interaction& ui, std::filesystem::path file, QWidget* parent)
+    : ADProtViev(ui, std::function<ProtocolNames()>(), parent) {
+    file_ = std::move(file);
+    updateTitle();
+}
+
+std::filesystem::path ADProtViev::file() const {
+    return file_ ? *file_ : names().workingFile;
 }
 
 std::string ADProtViev::text() const {
@@ -41,7 +50,7 @@ std::string ADProtViev::text() const {
 }
 
 bool ADProtViev::reload() {
-    const auto bytes = readFileBytes(names().workingFile);
+    const auto bytes = readFileBytes(file());
     if (!bytes) return false;
     setPlainText(QString::fromStdString(protocolText(*bytes)));
     setModified(false);
@@ -49,7 +58,8 @@ bool ADProtViev::reload() {
 }
 
 void ADProtViev::updateTitle() {
-    setWindowTitle(QString::fromStdString(names().windowTitle));
+    setWindowTitle(
+        QString::fromStdString(file_ ? file_->filename().string() : names().windowTitle));
 }
 
 bool ADProtViev::isModified() const {
@@ -72,6 +82,11 @@ bool ADProtViev::writeText(const std::filesystem::path& path) {
 }
 
 bool ADProtViev::save() {
+    if (file_) {
+        if (!writeText(*file_)) return false;
+        setModified(false);
+        return true;
+    }
     const ProtocolNames n = names();
     std::error_code ec;
     std::filesystem::create_directories(n.archiveDir, ec);
@@ -83,10 +98,15 @@ bool ADProtViev::save() {
 
 bool ADProtViev::saveAs() {
     if (!chooseSavePath) return false;
-    const auto chosen = chooseSavePath(this, names().archiveDir);
+    const auto chosen = chooseSavePath(this, file_ ? file_->parent_path() : names().archiveDir);
     if (!chosen) return false;
     if (!writeText(*chosen)) return false;
     setModified(false);
+    if (file_) {
+        file_ = *chosen;
+        updateTitle();
+        return true;
+    }
     setWindowTitle(QString::fromUtf8("Протокол - ") +
                    QString::fromStdString(chosen->filename().string()));
     return true;

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "display/ui/tframe_view.h"
+#include "platform/interaction.h"
 #include "platform/paths.h"
 #include "protocol/ui/ad_prot_par.h"
 #include "protocol/ui/ad_prot_viev.h"
@@ -60,6 +61,17 @@ ADProtViev* ProtocolSession::open() {
 void ProtocolSession::showProtocol() {
     ADProtViev* v = open();
     if (v && setup_.showView) setup_.showView(*v);
+}
+
+ADProtViev* ProtocolSession::openFile(const std::filesystem::path& file) {
+    auto view = std::make_unique<ADProtViev>(*setup_.ui, file);
+    if (setup_.chooseSavePath) view->chooseSavePath = setup_.chooseSavePath;
+    if (!view->reload()) {
+        setup_.ui->message("Невозможно открыть файл " + file.string(), "QEL", Buttons::Ok,
+                           Icon::Exclamation);
+        return nullptr;
+    }
+    return view.release();
 }
 
 void ProtocolSession::addToProtocol(QWidget* spectrumView) {

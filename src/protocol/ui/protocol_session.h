@@ -85,6 +85,10 @@ class ProtocolSession : public QObject {
     ADProtViev* open();
     // 10030.
     void showProtocol();
+    // A protocol file chosen in "Открыть..." or dropped: a new view of it, for the host to put
+    // into a window of its own (one that may close). Null, with the message, when the file
+    // cannot be read.
+    ADProtViev* openFile(const std::filesystem::path& file);
     // 10031 from a spectrum view (may be null): the dialog, then the protocol window.
     void addToProtocol(QWidget* spectrumView);
 
