@@ -19,6 +19,7 @@
 #include "nuclides/reference_zone.h"
 #include "peaks/pic_par.h"
 #include "peaks/smoothing.h"
+#include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "radiometry/mater_dat.h"
@@ -230,6 +231,101 @@ TEST(UnusualQel, ExtremeContentsLoadAndAnalyseWithoutNaN) {
                 EXPECT_TRUE(std::isfinite(v));
         for (const std::string& t : r.texts)
             EXPECT_TRUE(textIsFinite(t)) << t;
+    }
+}
+
+// Byte flips, insertions and cuts of good files, a few thousand of each (seeded): what a damaged
+// disk or a hand edit gives.
+std::string mutate(std::mt19937& rng, std::string s) {
+    const int edits = 1 + static_cast<int>(rng() % 4);
+    static const char kInteresting[] = {'\0', '\r', '\n', ' ', '-', '.', 'e', '9', '0', '\xFF'};
+    for (int e = 0; e < edits && !s.empty(); ++e) {
+        const std::size_t at = rng() % s.size();
+        switch (rng() % 5) {
+            case 0:
+                s[at] = static_cast<char>(rng() & 0xFF);
+                break;
+            case 1:
+                s[at] = kInteresting[rng() % sizeof kInteresting];
+                break;
+            case 2:
+                s.insert(at, 1, kInteresting[rng() % sizeof kInteresting]);
+                break;
+            case 3:
+                s.erase(at, 1 + rng() % 16);
+                break;
+            default:
+                s.resize(at);
+                break;
+        }
+    }
+    return s;
+}
+
+TEST(MutatedFiles, EveryReaderSurvivesDamagedCopiesOfGoodFiles) {
+    Workspace ws;
+    std::mt19937 rng(2024);
+    const std::string qel = smallQel(ws);
+    Frame_qel whole(&ws.env);
+    ASSERT_EQ(readQel(whole, qel), LoadStatus::Ok);
+    const std::string lib = readFileBytes(ws.dir() / "nuklids.lib").value();
+    const std::string rep = testCalibrationFile();
+    const std::string mater = readFileBytes(ws.dir() / "mater.dat").value();
+    const std::string ini = readFileBytes(ws.dir() / "ZEV.INI").value() +
+                            "[ErnW]\r\nTh0=2.45\r\nsigma=3\r\n[qelpic]\r\neraz=8.0\r\n";
+    const std::string points =
+        readFileBytes(std::filesystem::path(ZEV_SOURCE_RESOURCES) / "workspace" / "ZEV.rep")
+            .value();
+    for (int i = 0; i < 3000; ++i) {
+        Frame_qel r(&ws.env);
+        const std::string q = mutate(rng, qel);
+        const LoadStatus st = readQel(r, q);
+        if (st == LoadStatus::Ok) {
+            ASSERT_EQ(r.displayCounts.size(), static_cast<std::size_t>(r.channelCount));
+            ASSERT_EQ(r.energyTable.size(), static_cast<std::size_t>(r.channelCount));
+            for (float e : r.energyTable)
+                ASSERT_TRUE(std::isfinite(e)) << i;
+            Frame_qel copy = r;
+            Frame_qel back(&ws.env);
+            ASSERT_EQ(readQel(back, writeQel(copy)), LoadStatus::Ok) << i;
+        } else {
+            ASSERT_EQ(st, LoadStatus::BadFormat) << i;
+        }
+
+        const LibraryParse p = parseLibrary(mutate(rng, lib));
+        for (const Nuk& n : p.library.nuclides())
+            ASSERT_LE(n.lines.size(), kMaxLinesKept);
+        ASSERT_LE(p.library.count(), kMaxLibraryNuclides);
+
+        const auto v = parseParamVectors(mutate(rng, rep));
+        if (v) {
+            ASSERT_LE(v->size(), static_cast<std::size_t>(kMaxParamVectors));
+            for (const ParamVector& x : *v)
+                for (int k = 0; k < x.count; ++k)
+                    ASSERT_TRUE(std::isfinite(x.values[static_cast<std::size_t>(k)]));
+        }
+
+        const auto list = parsePointList(mutate(rng, points));
+        if (list) {
+            ws.env.defaultPoints = *list;
+            Frame_qel f(&ws.env);
+            for (float e : f.energyTable)
+                ASSERT_TRUE(std::isfinite(e)) << i;
+            ws.env.defaultPoints = Repers{};
+        }
+
+        const RadiometrySettings m = parseMaterDat(mutate(rng, mater));
+        test::ScriptedInteraction ui;
+        ui.allowAnyMessages();
+        const RadiometryResult res = computeRadiometry(m, whole, ui);
+        ASSERT_TRUE(std::isfinite(res.value)) << i;
+
+        const Profile prof = Profile::parse(mutate(rng, ini));
+        PicPar params;
+        loadSearchParameters(prof, params);
+        ReferenceZone::read(prof);
+        parseDriverEntry(prof.getString("qeldriver", "driver0", ""),
+                         prof.getInt("qeldriver", "NKanal", 0), 0);
     }
 }
 
