@@ -43,7 +43,8 @@ class ADKalibr : public QDialog {
   public:
     static constexpr int kHelpContext = 94;
 
-    // Works on the accumulation document's spectrum and peak list. The reference file is
+    // Works on the accumulation document's spectrum and peak list; the document must hold its
+    // record (the accumulation document always does) and outlive the dialog. The reference file is
     // kal.referenceFile ("zev.rep" in the workspace when that is empty); the start offset goes
     // to the stabilization settings file of `paths`.
     ADKalibr(Kal_qel& kal, TFrameDocument& accumulation, const ReferenceZone& zone,
