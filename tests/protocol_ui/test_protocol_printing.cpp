@@ -86,6 +86,11 @@ void TestProtocolPrinting::theProtocolPrintsToAPdfWithoutAPrinter() {
     QCOMPARE(pdfPages(pdf), (151 + perPage - 1) / perPage);
     QVERIFY(!session.printer().printing());
 
+    // The protocol window as the active window prints the same way.
+    std::filesystem::remove(pdf);
+    QVERIFY(session.print(view));
+    QCOMPARE(pdfPages(pdf), (151 + perPage - 1) / perPage);
+
     // Cancelled in the print dialog: nothing is printed.
     std::filesystem::remove(pdf);
     session.printer().confirm = [](QPrinter&, QWidget*) { return false; };

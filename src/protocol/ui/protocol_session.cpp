@@ -89,20 +89,24 @@ ProtocolPrinter& ProtocolSession::printer() {
     return *printer_;
 }
 
-bool ProtocolSession::print(QWidget* spectrumView, QWidget* parent) {
+bool ProtocolSession::print(QWidget* active, QWidget* parent) {
     ProtocolPrinter& p = printer();
     const ProtocolNames n = names();
     p.pdfDirectory = n.archiveDir;
-    if (spectrumView) {
-        const TFrameDocument* doc = nullptr;
-        if (TFrame_view* v = frameViewOf(spectrumView)) doc = &v->document();
-        std::string name = "ZEV";
-        if (doc) name = signalBaseName(doc->title()).value_or(doc->title());
-        return p.printWindow(*spectrumView, QString::fromStdString(name), parent);
+    ADProtViev* text = qobject_cast<ADProtViev*>(active);
+    if (!text && !active) text = view_;
+    if (text) {
+        std::string name =
+            text->isWorkingProtocol() ? n.copyName : text->file().filename().string();
+        name = name.substr(0, name.rfind('.'));
+        return p.printText(text->toPlainText(), QString::fromStdString(name),
+                           parent ? parent : text);
     }
-    if (!view_) return false;
-    const std::string copy = n.copyName.substr(0, n.copyName.rfind('.'));
-    return p.printText(view_->toPlainText(), QString::fromStdString(copy), parent ? parent : view_);
+    if (!active) return false;
+    std::string name = "ZEV";
+    if (TFrame_view* v = frameViewOf(active))
+        name = signalBaseName(v->document().title()).value_or(v->document().title());
+    return p.printWindow(*active, QString::fromStdString(name), parent);
 }
 
 bool ProtocolSession::printerSetup(QWidget* parent) {

@@ -92,8 +92,9 @@ class ProtocolSession : public QObject {
     // 10031 from a spectrum view (may be null): the dialog, then the protocol window.
     void addToProtocol(QWidget* spectrumView);
 
-    // 24337: a spectrum view prints its plot; without one, the protocol window prints its text.
-    bool print(QWidget* spectrumView, QWidget* parent = nullptr);
+    // 24337 for the active window: a protocol view (the session's or one of another file)
+    // prints its text, a spectrum view its plot; null prints the session's protocol.
+    bool print(QWidget* active, QWidget* parent = nullptr);
     // 24338.
     bool printerSetup(QWidget* parent = nullptr);
     ProtocolPrinter& printer();
