@@ -13,13 +13,18 @@
 
 #include "activity/activity_env.h"
 #include "activity/activity_report.h"
+#include "activity/natural_ops.h"
 #include "activity/peak_activity.h"
 #include "nuclides/identification.h"
 #include "peaks/peak_text.h"
 #include "peaks/smoothing.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/numbers.h"
+#include "protocol/protocol_entry.h"
+#include "protocol/protocol_file.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/tframe_document.h"
 #include "spectrum/to_frame.h"
 
 namespace zev::acceptance {
@@ -162,7 +167,12 @@ std::string testCalibrationFile() {
         v[1].values[static_cast<std::size_t>(v[1].count++)] = e;
         v[1].values[static_cast<std::size_t>(v[1].count++)] = std::log(testEfficiency(e));
     }
+    // Sensitivities of the natural-radionuclide windows, counts per second per Bq.
+    const double sensitivities[10] = {0.002, 0.003, 0.001, 0.002,  0.004,
+                                      0.002, 0.001, 0.002, 0.0005, 0.005};
     v[2].count = 10;
+    for (int k = 0; k < 10; ++k)
+        v[2].values[static_cast<std::size_t>(k)] = sensitivities[k];
     return formatParamVectors(v);
 }
 
@@ -237,7 +247,32 @@ ChainResult runChain(Workspace& ws, const Frame_qel& signalIn, const Frame_qel& 
     ActivityEnv aenv{ws.paths, ui, calibration, results};
     PeakActivityInput in{&signal, &r.signalMinusBg, &r.peaks, &background, massKg, volume};
     r.activityDone = computePeakActivity(aenv, in);
+    Frame_qel natural = signal;
+    const auto nat =
+        computeNaturalActivity(aenv, NaturalActivityInput{&natural, &background, false, massKg});
+    if (nat) r.texts.push_back(nat->text);
     r.results = results;
+
+    // The protocol entry of "Добавить", written to the working file of the archive directory.
+    TFrameDocument sigDoc(env), bgDoc(env), sfDoc(env);
+    sigDoc.open();
+    bgDoc.open();
+    sfDoc.open();
+    *sigDoc.getRecord() = signal;
+    *bgDoc.getRecord() = background;
+    *sfDoc.getRecord() = r.signalMinusBg;
+    sfDoc.peaks.copyFrom(r.peaks);
+    sigDoc.setTitle("SAMPLE.QEL - Сигнал");
+    ManualClock clock;
+    for (bool detailed : {false, true}) {
+        const ProtocolEntry entry =
+            makeProtocolEntry(results, &sigDoc, &bgDoc, &sfDoc, detailed, ws.paths, clock);
+        r.texts.push_back(protocolEntryText(entry));
+    }
+    const ProtocolNames names = protocolNames(archiveDirectory(ws.paths), sigDoc.title());
+    if (startProtocolFile(names, ui) &&
+        appendProtocolEntry(names.workingFile, std::nullopt, r.texts.back(), ui))
+        r.texts.push_back(protocolText(readFileBytes(names.workingFile).value_or("")));
 
     for (int i = 0; i < r.peaks.count(); ++i) {
         for (const std::string& line : peakParameterLines(r.peaks.at(i)))
