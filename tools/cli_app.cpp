@@ -392,6 +392,25 @@ void runJobs(std::size_t n, int jobs, const std::function<FileResult(std::size_t
         t.join();
 }
 
+// A folder among the files stands for the spectrum files in it (.QEL, .csv, .spe), by name.
+std::vector<std::string> expandFolders(const std::vector<std::string>& given) {
+    std::vector<std::string> out;
+    for (const std::string& g : given) {
+        std::error_code ec;
+        if (!fs::is_directory(g, ec)) {
+            out.push_back(g);
+            continue;
+        }
+        std::vector<std::string> inside;
+        for (const auto& e : fs::directory_iterator(g, ec))
+            if (e.is_regular_file(ec) && spectrumFormatOf(e.path()) != SpectrumFormat::Unknown)
+                inside.push_back(e.path().string());
+        std::sort(inside.begin(), inside.end());
+        out.insert(out.end(), inside.begin(), inside.end());
+    }
+    return out;
+}
+
 int defaultJobs() {
     const unsigned h = std::thread::hardware_concurrency();
     return h == 0 ? 1 : static_cast<int>(h);
@@ -478,8 +497,8 @@ FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std
     FileResult res;
     CliInteraction ui;
     ui.setStage("load");
-    Workstation ws(setup, ui, clock);
-    TFrameDocument doc(ws.spectrumEnv());
+    SpectrumEnv env = setup.spectrumEnv(&ui, &clock);
+    TFrameDocument doc(env);
     const ImportReport rep = readSpectrumFile(file, doc);
     for (const std::string& m : systemMessages(ui))
         res.errors.push_back(rep.ok() ? "zev-cli: " + file + ": warning: " + m : m);
@@ -608,10 +627,15 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
 
 // ---- the commands over many files ------------------------------------------------------------
 
-int runFiles(const Options& o, CliStreams io,
+int runFiles(Options o, CliStreams io,
              const std::function<FileResult(const WorkstationSetup&, const Clock&,
                                             const std::string&)>& work,
              const char* schema) {
+    o.files = expandFolders(o.files);
+    if (o.files.empty()) {
+        io.err << "zev-cli: the folders given hold no spectrum files\n";
+        return kExitCannotStart;
+    }
     const bool progress = o.progress.value_or(io.errIsTerminal);
     Console console(io, progress, o.files.size());
     const auto start = startWorkspace(o, console);
@@ -681,8 +705,8 @@ int convertCommand(const Options& o, CliStreams io) {
     const RunClock clock;
     CliInteraction ui;
     ui.setStage("load");
-    Workstation ws(start->setup, ui, clock);
-    TFrameDocument doc(ws.spectrumEnv());
+    SpectrumEnv env = start->setup.spectrumEnv(&ui, &clock);
+    TFrameDocument doc(env);
     const ImportReport rep = readSpectrumFile(in, doc);
     for (const CliMessage& m : ui.messages())
         console.err(rep.ok() ? "zev-cli: " + in.string() + ": warning: " + messageLine(m)

@@ -71,6 +71,17 @@ WorkstationSetup WorkstationSetup::start(const Paths& paths, Interaction& ui,
     return s;
 }
 
+SpectrumEnv WorkstationSetup::spectrumEnv(Interaction* ui, const Clock* clock) const {
+    SpectrumEnv env;
+    env.defaultChannelCount = defaultChannelCount;
+    env.defaultPoints = defaultPoints;
+    env.akprobRep = paths.akprobRep;
+    env.defaultVectors = &paramVectors;
+    env.ui = ui;
+    env.clock = clock;
+    return env;
+}
+
 bool loadDefaultBackground(TFrameDocument& fon, const Paths& paths, Interaction& ui) {
     const std::filesystem::path& file = paths.defaultBackground;
     std::error_code ec;
@@ -90,17 +101,14 @@ bool loadDefaultBackground(TFrameDocument& fon, const Paths& paths, Interaction&
 
 Workstation::Workstation(const WorkstationSetup& setup, Interaction& ui, const Clock& clock)
     : setup_(setup),
-      spectrumEnv_(),
+      spectrumEnv_(setup.spectrumEnv(&ui, &clock)),
       paramVectors_(setup.paramVectors),
       fon_(spectrumEnv_),
       signal_(spectrumEnv_),
       signalFon_(spectrumEnv_) {
-    spectrumEnv_.defaultChannelCount = setup.defaultChannelCount;
-    spectrumEnv_.defaultPoints = setup.defaultPoints;
-    spectrumEnv_.akprobRep = setup.paths.akprobRep;
+    // New records of the session take the session's own copy of the vectors, which the
+    // calibration commands may change.
     spectrumEnv_.defaultVectors = &paramVectors_;
-    spectrumEnv_.ui = &ui;
-    spectrumEnv_.clock = &clock;
     peakEnv_.params = setup.searchParameters;
     peakEnv_.kRepMin = setup.kRepMin;
 

@@ -50,6 +50,11 @@ struct WorkstationSetup {
     // identification settings. Their messages (files that cannot be read) go to `ui`.
     static WorkstationSetup start(const Paths& paths, Interaction& ui,
                                   const WorkstationOverrides& overrides = {});
+
+    // What records and documents are built with in a session of this setup: the default
+    // channel count and scale, the efficiency-calibration file and the program-wide vectors
+    // (this setup's own, so it must outlive the environment).
+    SpectrumEnv spectrumEnv(Interaction* ui, const Clock* clock) const;
 };
 
 // Start-up's default background: W/FON/DEF_FON.QEL into the background document when that file

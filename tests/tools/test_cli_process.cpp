@@ -321,6 +321,20 @@ TEST(CliInfo, ShowsWhatTheFileHolds) {
     EXPECT_EQ(s["scale"]["points"][1]["energy"].number, 4.0);
     EXPECT_EQ(s["parameterVectors"].size(), 3u);
     EXPECT_FALSE((*doc)["files"][1]["ok"].boolean);
+
+    // A folder stands for its spectrum files, in the order of their names.
+    ws.write("notes.txt", "not a spectrum\r\n");
+    const auto folder =
+        runCliProcess({"info", "--home", ws.dir().string(), "--format", "json", ws.dir().string()});
+    const auto listed = parseJson(folder.out);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ((*listed)["files"].size(), 2u);
+    EXPECT_EQ((*listed)["files"][0]["file"].text, bad.string());
+    EXPECT_EQ((*listed)["files"][1]["file"].text, file.string());
+    const auto empty =
+        runCliProcess({"info", "--home", ws.dir().string(), (ws.dir() / "ARCH").string()});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.err.find("hold no spectrum files"), std::string::npos);
 }
 
 // What a record keeps through a file written in another format and read back.
