@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
+#include <QProxyStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -26,6 +28,30 @@ namespace zev {
 namespace {
 
 bool gApplicationClosing = false;
+
+// Draws a subwindow's title bar without its close button: the standard windows cannot be
+// closed, so they should not offer to.
+class NoCloseButtonStyle : public QProxyStyle {
+  public:
+    NoCloseButtonStyle() : QProxyStyle(nullptr) {}
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                            const QWidget* w) const override {
+        if (cc == CC_TitleBar) {
+            if (const auto* tb = qstyleoption_cast<const QStyleOptionTitleBar*>(opt)) {
+                QStyleOptionTitleBar copy(*tb);
+                copy.subControls &= ~SC_TitleBarCloseButton;
+                QProxyStyle::drawComplexControl(cc, &copy, p, w);
+                return;
+            }
+        }
+        QProxyStyle::drawComplexControl(cc, opt, p, w);
+    }
+    SubControl hitTestComplexControl(ComplexControl cc, const QStyleOptionComplex* opt,
+                                     const QPoint& pt, const QWidget* w) const override {
+        const SubControl sc = QProxyStyle::hitTestComplexControl(cc, opt, pt, w);
+        return sc == SC_TitleBarCloseButton ? SC_TitleBarLabel : sc;
+    }
+};
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -52,8 +78,10 @@ DocumentWindow::DocumentWindow(QWidget* parent) : QMdiSubWindow(parent) {
 
 void DocumentWindow::setPersistent(bool on) {
     persistent_ = on;
-    // The window refuses to close (closeEvent); its system menu offers no Close either.
+    // The window refuses to close (closeEvent); its title bar and system menu offer no Close.
     if (!on) return;
+    static NoCloseButtonStyle* style = new NoCloseButtonStyle;
+    setStyle(style);
     if (QMenu* menu = systemMenu()) {
         for (QAction* a : menu->actions()) {
             const QString t = QString(a->text()).remove(QLatin1Char('&'));
