@@ -219,6 +219,7 @@ void DocManager::removeEntry(TFrameDocument* doc) {
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [doc](const auto& e) { return e->doc.get() == doc; });
     if (it == entries_.end()) return;
+    emit ctx_.notifier.documentClosing(doc);
     if ((*it)->listener) (*it)->doc->removeListener((*it)->listener);
     entries_.erase(it);
 }

@@ -448,9 +448,14 @@ class TestShell : public QObject {
         QCOMPARE(shell.ui.messages().back().text,
                  cformat("Файл %s уже существует, переписать ?", earlier.string().c_str()));
         QCOMPARE(*readFileBytes(earlier), std::string("earlier session"));
-        // Answering No drops the changes and closes the window.
+        // Answering No drops the changes and closes the window; whoever holds the document
+        // hears of it first.
+        TFrameDocument* closing = nullptr;
+        QObject::connect(&shell.app->context().notifier, &Notifier::documentClosing,
+                         [&closing](TFrameDocument* d) { closing = d; });
         shell.ui.expectMessage(Answer::No);
         QVERIFY(w->close());
+        QTRY_COMPARE(closing, doc);
         QCOMPARE(*readFileBytes(earlier), std::string("earlier session"));
     }
 

@@ -56,6 +56,10 @@ class Notifier : public QObject {
 
     // 462. `view` is the spectrum view that sent it (may be nullptr), `document` its document.
     void peakListChanged(QWidget* view, zev::TFrameDocument* document);
+
+    // Not a message of the system: a spectrum document is about to be destroyed (its window
+    // closed). Dialogs holding its peak list or view let go of them.
+    void documentClosing(zev::TFrameDocument* document);
 };
 
 }  // namespace zev
