@@ -305,4 +305,12 @@ bool textIsFinite(const std::string& text) {
     return lower.find("nan") == std::string::npos && lower.find("inf") == std::string::npos;
 }
 
+void expectCleanChain(const ChainResult& r) {
+    for (const std::string& t : r.texts)
+        EXPECT_TRUE(textIsFinite(t)) << t;
+    for (const auto& m : r.messages)
+        EXPECT_TRUE(m.caption != "Ошибка" && m.caption != "QEL" && m.caption != "ZEV")
+            << m.caption << ": " << m.text;
+}
+
 }  // namespace zev::acceptance

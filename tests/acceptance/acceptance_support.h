@@ -125,4 +125,8 @@ NukLib defaultLibrary();
 // True when the text holds no "nan" or "inf" of a printf conversion.
 bool textIsFinite(const std::string& text);
 
+// Every text of the chain is finite, and the chain raised no error box (caption "Ошибка", or a
+// file of the workspace that could not be loaded).
+void expectCleanChain(const ChainResult& r);
+
 }  // namespace zev::acceptance

@@ -229,8 +229,7 @@ TEST(UnusualQel, ExtremeContentsLoadAndAnalyseWithoutNaN) {
             for (float v : {p.channel, p.energy, p.netArea, p.windowArea, p.fwhmChannels,
                             p.resolution, p.height, p.countRate})
                 EXPECT_TRUE(std::isfinite(v));
-        for (const std::string& t : r.texts)
-            EXPECT_TRUE(textIsFinite(t)) << t;
+        expectCleanChain(r);
     }
 }
 
@@ -520,8 +519,7 @@ TEST(UnusualCalibrationFiles, OddScalesGiveFiniteTablesAndAnalyses) {
         f.integral = synthetic.integral;
         const Frame_qel noBackground(&ws.env);
         const ChainResult r = runChain(ws, f, noBackground, defaultLibrary());
-        for (const std::string& t : r.texts)
-            EXPECT_TRUE(textIsFinite(t)) << t;
+        expectCleanChain(r);
         // The file keeps what it holds, and it reads back.
         Frame_qel g = f;
         Frame_qel back(&ws.env);
@@ -715,8 +713,7 @@ TEST(MalformedSettings, DeadTimeFileWithHugeCoefficientsGivesNoInfiniteActivity)
     const ChainResult r = runChain(ws, withVectors, noBackground, defaultLibrary());
     for (const TNuklid& n : r.results.records())
         EXPECT_TRUE(std::isfinite(n.activity) && std::isfinite(n.error)) << n.name;
-    for (const std::string& t : r.texts)
-        EXPECT_TRUE(textIsFinite(t)) << t;
+    expectCleanChain(r);
 }
 
 }  // namespace

@@ -132,8 +132,7 @@ TEST_P(RealSpectrum, KnownLinesAreFoundAndIdentifiedWithoutBackground) {
             EXPECT_TRUE(std::isfinite(n->activity) && n->activity > 0) << n->activity;
             EXPECT_TRUE(std::isfinite(n->error) && n->error > 0) << n->error;
         }
-        for (const std::string& t : r.texts)
-            EXPECT_TRUE(textIsFinite(t)) << t;
+        expectCleanChain(r);
     }
 }
 
@@ -191,8 +190,7 @@ TEST_P(RealSpectrum, KnownLinesSurviveTheSubtractionOfABackground) {
             if (line.identified)
                 EXPECT_EQ(std::string(p->nuclideName()), line.nuclide) << p->energy;
         }
-        for (const std::string& t : r.texts)
-            EXPECT_TRUE(textIsFinite(t)) << t;
+        expectCleanChain(r);
     }
 }
 

@@ -91,8 +91,7 @@ TEST_P(SyntheticChannels, EveryLineIsFoundOnceWithItsEnergyAreaAndActivity) {
         EXPECT_NEAR(a->activity, s.activity, 3 * sigma * s.activity)
             << "activity " << a->activity << " +- " << a->error << " %";
     }
-    for (const std::string& t : r.texts)
-        EXPECT_TRUE(textIsFinite(t)) << t;
+    expectCleanChain(r);
 }
 
 TEST_P(SyntheticChannels, FlatOrEmptySpectraGiveNoPeaks) {
@@ -110,13 +109,11 @@ TEST_P(SyntheticChannels, FlatOrEmptySpectraGiveNoPeaks) {
         // Without noise there is nothing to find; with it, what the search makes of the
         // fluctuations must still give clean texts.
         if (!noise) EXPECT_EQ(r.peaks.count(), 0);
-        for (const std::string& t : r.texts)
-            EXPECT_TRUE(textIsFinite(t)) << t;
+        expectCleanChain(r);
     }
     const ChainResult r = runChain(ws, empty, empty, defaultLibrary());
     EXPECT_EQ(r.peaks.count(), 0);
-    for (const std::string& t : r.texts)
-        EXPECT_TRUE(textIsFinite(t)) << t;
+    expectCleanChain(r);
 }
 
 TEST_P(SyntheticChannels, SearchingTwiceAddsNothing) {
@@ -218,8 +215,7 @@ TEST(SyntheticBackground, SubtractionWorksForEveryPairOfChannelCounts) {
             ASSERT_NE(cs, nullptr) << ns << " - " << nb;
             EXPECT_EQ(std::string(cs->nuclideName()), "Cs137");
             EXPECT_TRUE(r.activityDone);
-            for (const std::string& t : r.texts)
-                EXPECT_TRUE(textIsFinite(t)) << t;
+            expectCleanChain(r);
         }
     }
 }
