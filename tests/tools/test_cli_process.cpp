@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/atomic_file.h"
@@ -192,6 +193,29 @@ TEST(CliAnalyze, TheJsonHoldsTheSameNumbers) {
     EXPECT_EQ(f["spectrum"]["comment"].text, "Проба");
     EXPECT_EQ(f["background"]["title"].text, "bg.QEL - Фон");
     EXPECT_EQ(f["sample"]["massKg"].number, 0.8);
+}
+
+// The schema in the documentation describes what the program writes.
+TEST(CliJson, TheOutputFollowsTheDocumentedSchema) {
+    if (std::system("python3 -c 'import jsonschema' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 with jsonschema is not installed";
+    SampleSeries series(1);
+    const fs::path bad = series.ws.write("bad.QEL", "1024\r\n");
+    auto analyze = series.args("analyze");
+    analyze.insert(analyze.end(), {"--format", "json", series.samples[0].string(), bad.string()});
+    const auto info = runCliProcess({"info", "--home", series.ws.dir().string(), "--format", "json",
+                                     series.samples[0].string(), bad.string()});
+    int n = 0;
+    for (const auto& r : {runCliProcess(analyze), info}) {
+        const fs::path out = series.ws.dir() / ("out" + std::to_string(n++) + ".json");
+        ASSERT_TRUE(writeFileAtomic(out, r.out));
+        const std::string cmd =
+            "python3 -c 'import json, sys, jsonschema; "
+            "jsonschema.validate(json.load(open(sys.argv[1])), "
+            "json.load(open(sys.argv[2])))' " +
+            out.string() + " " ZEV_SOURCE_DIR "/docs/zev-cli.schema.json";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << r.out;
+    }
 }
 
 TEST(CliAnalyze, ABadFileAmongGoodOnesFailsAloneAndTheJobsChangeNothing) {
