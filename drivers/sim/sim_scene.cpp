@@ -84,7 +84,11 @@ Scene buildScene(const SimSettings& s) {
             add(sc.sourceLines, kAm241, 3000 * k);
             add(sc.sourceLines, kCs137, 2000 * k);
             add(sc.sourceLines, kMn54, 1500 * k);
-            add(sc.sourceLines, kCo60, 1500 * k);
+            // Strong enough that both Co-60 peaks stay above the count-rate window of the
+            // reference peak (30-65 /s): once the background (with its pulser) is subtracted,
+            // the 1.33 MeV peak would otherwise be the highest peak in that window and be
+            // named the reference peak.
+            add(sc.sourceLines, kCo60, 2000 * k);
             sc.sourceDose = 2.0 * k;
             break;
         case Scenario::HighDose:
