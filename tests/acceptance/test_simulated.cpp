@@ -11,15 +11,16 @@
 namespace zev::acceptance {
 namespace {
 
-Frame_qel measure(sim::Scenario scenario, int seconds, uint64_t seed, SpectrumEnv* env) {
+Frame_qel measure(sim::Scenario scenario, int seconds, uint64_t seed, SpectrumEnv* env,
+                  int channels = 1024) {
     sim::SimSettings st;
     st.scenario = scenario;
     st.seed = seed;
     sim::Device d(st);
-    d.setChannels(1024);
+    d.setChannels(channels);
     d.start(seconds);
     d.advanceTo(seconds * 1.2 + 10);
-    Frame_qel f(1024, Repers{}, 0, env);
+    Frame_qel f(channels, Repers{}, 0, env);
     d.readCounts(f.displayCounts.data());
     f.measuredCounts = f.displayCounts;
     f.liveTime = d.liveSeconds();
@@ -72,6 +73,21 @@ TEST(SimulatedSpectra, EveryScenarioShowsItsSourcesByName) {
             EXPECT_TRUE(r.activityDone);
             expectCleanChain(r);
         }
+    }
+}
+
+// The simulator at its other channel settings: the check source is found and named.
+TEST(SimulatedSpectra, TheCheckSourceIsNamedAtEveryChannelSetting) {
+    Workspace ws;
+    for (int n : {512, 2048}) {
+        SCOPED_TRACE(n);
+        const Frame_qel f = measure(sim::Scenario::Cs137, 600, 3, &ws.env, n);
+        const Frame_qel none(n, Repers{}, 0, &ws.env);
+        const ChainResult r = runChain(ws, f, none, defaultLibrary());
+        const TPic* p = r.peakNear(0.661657, 0.01);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::string(p->nuclideName()), "Cs137");
+        expectCleanChain(r);
     }
 }
 
