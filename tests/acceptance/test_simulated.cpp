@@ -5,6 +5,10 @@
 #include <cmath>
 
 #include "acceptance/acceptance_support.h"
+#include "calibration/calibration_controller.h"
+#include "calibration/kal_qel.h"
+#include "nuclides/identification.h"
+#include "platform/atomic_file.h"
 #include "sim_device.h"
 #include "sim_settings.h"
 
@@ -89,6 +93,92 @@ TEST(SimulatedSpectra, TheCheckSourceIsNamedAtEveryChannelSetting) {
         EXPECT_EQ(std::string(p->nuclideName()), "Cs137");
         expectCleanChain(r);
     }
+}
+
+struct RecordingHost : CalibrationHost {
+    void requestPeakSearch() override { ++searches; }
+    void repaint() override {}
+    void currentPeakChanged(int) override {}
+    int searches = 0;
+};
+
+// The energy calibration with the simulator's calibration set measured 5 degrees warm (the gain
+// 1 % low): after "Калибровать" the lines sit at their energies, and the saved reference file
+// gives new spectra the same scale.
+TEST(SimulatedCalibration, TheCalibrationSetCalibratesTheScaleAndSurvivesSaveAndReload) {
+    Workspace ws;
+    sim::SimSettings st;
+    st.scenario = sim::Scenario::CalibrationSet;
+    st.seed = 17;
+    st.temperature = 25;
+    sim::Device d(st);
+    d.setChannels(1024);
+    d.start(900);
+    d.advanceTo(1000);
+    Frame_qel f(1024, Repers{}, 0, &ws.env);
+    d.readCounts(f.displayCounts.data());
+    f.measuredCounts = f.displayCounts;
+    f.liveTime = d.liveSeconds();
+    f.integral = f.sumDisplayCounts();
+
+    TPicList peaks;
+    PeakEnv peakEnv;
+    Pic_qel(f, peaks, peakEnv).search();
+    test::ScriptedInteraction ui;
+    IdentSettings ident;
+    identify(peaks, defaultLibrary(), ident, ParamVectors{}, ui);
+    markReference(peaks, ident.zone);
+    // The operator keeps the lines of the set and the reference peak.
+    const double lines[] = {0.661657, 0.834848, 1.17323, 1.33249};
+    for (int i = peaks.count() - 1; i >= 0; --i) {
+        const TPic& p = peaks.at(i);
+        bool keep = p.nuclideName() == "репер";
+        for (double e : lines)
+            keep |= std::fabs(p.lineEnergy - e) < 1e-4;
+        if (!keep) peaks.removeAt(i);
+    }
+    ASSERT_EQ(peaks.count(), 5);
+    const double pulser = peaks.at(4).channel;
+
+    const auto ref = ws.write("ZEV.rep", "");
+    const auto pol = ws.write("ZEV.pol", "0\r\n0\r\n0\r\n");
+    const auto stab = ws.write("ZEV_STAB.INI", "[TempStabil]\r\na0=0\r\n");
+    Kal_qel kal(ref, pol, 1024);
+    kal.workPoints.reserveValue = 25;
+    RecordingHost host;
+    CalibrationController cal(kal, f, peaks, ident.zone, stab, ref, host, ui);
+    cal.activate();
+    cal.setStartOffsetText("0");
+    ui.expectMessage(Answer::Ok);  // "Вы проверили список пиков ..."
+    ASSERT_TRUE(cal.calibrate());
+    EXPECT_EQ(host.searches, 1);
+    for (double e : lines)
+        EXPECT_NEAR(f.channelToEnergy(f.energyToChannel(e)), e, 1e-4);
+    EXPECT_NEAR(kal.calibrationPoints.upperChannel, pulser, 1e-3);
+
+    // The fresh search on the calibrated scale puts every line within a few keV.
+    TPicList again;
+    Pic_qel(f, again, peakEnv).search();
+    for (double e : lines) {
+        const TPic* near = nullptr;
+        for (const TPic& p : again.records())
+            if (std::fabs(p.energy - e) < 0.02 * e) near = &p;
+        ASSERT_NE(near, nullptr) << e;
+        EXPECT_NEAR(near->energy, e, 0.004 * e);
+    }
+
+    ui.expectMessage(Answer::Ok);  // "Калибровочный файл ... будет ИЗМЕНЁН !"
+    ASSERT_TRUE(cal.save());
+    Kal_qel reloaded(ref, pol, 1024);
+    EXPECT_EQ(reloaded.loadFailures, 0);
+    ws.env.defaultPoints = reloaded.calibrationPoints;
+    const Frame_qel fresh(&ws.env);
+    for (int c = 0; c < 1024; c += 51)
+        EXPECT_NEAR(fresh.energyTable[static_cast<std::size_t>(c)],
+                    f.energyTable[static_cast<std::size_t>(c)], 1e-5)
+            << c;
+    EXPECT_TRUE(ui.allAnswersUsed());
+    EXPECT_EQ(ui.messageCount(), 2);
 }
 
 }  // namespace
