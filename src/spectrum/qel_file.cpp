@@ -328,7 +328,14 @@ LoadStatus readQel(Frame_qel& r, std::string_view fileBytes) {
         r.displayCounts[static_cast<std::size_t>(i)] = v;
         r.measuredCounts[static_cast<std::size_t>(i)] = v;
     }
-    r.liveTime = in.integer<uint32_t>();
+    // The writer never puts a sign on the live time; a negative one would wrap to some 136
+    // years and every count rate would silently become 0.
+    const auto live = in.integer<int64_t>();
+    if (live < 0 || live > static_cast<int64_t>(UINT32_MAX)) {
+        failRead(r, LoadStatus::BadFormat);
+        return LoadStatus::BadFormat;
+    }
+    r.liveTime = static_cast<uint32_t>(live);
     r.integral = in.integer<uint32_t>();
     r.integralSigma = in.real<float>();
     r.auxA = in.real<float>();

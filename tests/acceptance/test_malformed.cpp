@@ -96,6 +96,8 @@ std::vector<QelCase> badQelFiles(Workspace& ws) {
         {"count beyond 32 bits", replaceLine(good, 5, "4294967296")},
         {"count not a number", replaceLine(good, 5, "abc")},
         {"live time negative beyond 32 bits", replaceLine(good, 10, "-99999999999")},
+        {"live time negative", replaceLine(good, 10, "-5")},
+        {"live time beyond 32 bits", replaceLine(good, 10, "4294967296")},
         {"float field not a number", replaceLine(good, 13, "nan")},
         {"float field infinite", replaceLine(good, 13, "1e999")},
         {"cut inside the counts", good.substr(0, 30)},
