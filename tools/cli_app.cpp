@@ -603,7 +603,8 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
         w.nullField("error");
     else
         w.field("error", error);
-    if (res.ok) {
+    // A file that was loaded reports what was computed even when a question stopped it.
+    if (analysis && analysis->loaded) {
         writeAnalysisJson(w, in);
     } else {
         w.key("messages");

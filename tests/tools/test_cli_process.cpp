@@ -272,6 +272,16 @@ TEST(CliAnalyze, AQuestionWithoutItsOptionStopsTheFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Проводить вычисления без вычитания фона ?"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--no-background"), std::string::npos);
+    // The JSON still holds the peaks and their identification.
+    r = runCliProcess({base[0], base[1], base[2], "--format", "json", sample.string()});
+    EXPECT_EQ(r.status, 1);
+    auto stopped = parseJson(r.out);
+    ASSERT_TRUE(stopped);
+    const JsonValue& s = (*stopped)["files"][0];
+    EXPECT_FALSE(s["ok"].boolean);
+    EXPECT_NE(s["error"].text.find("Проводить вычисления без вычитания фона ?"), std::string::npos);
+    EXPECT_GT(s["peaks"].size(), 0u);
+    EXPECT_GT(s["peakSearch"]["assignments"].number, 0);
 
     // Answered: the file goes through, and the entry says why there is no activity.
     r = runCliProcess({base[0], base[1], base[2], "--no-background", sample.string()});
