@@ -292,9 +292,17 @@ const std::vector<int>& toolBarButtons() {
 const std::vector<int>& commandsWithoutMenu() {
     using namespace cmd;
     static const std::vector<int> list = {
-        ShowSignal,   ShowBackground, ShowSignalMinusBackground, ShowAccumulation, DoseRate,
-        DoseSettings, SmoothGraph,    ArchiveDirectory,          Repaint,          EditFindNext};
+        ShowSignal,     ShowBackground, ShowSignalMinusBackground, ShowAccumulation, DoseRate,
+        DoseSettings,   SmoothGraph,    ArchiveDirectory,          Repaint,          EditFindNext,
+        RadiometrySetup};
     return list;
+}
+
+const std::vector<int>& doseBarButtons() {
+    using namespace cmd;
+    static const std::vector<int> bar = {DoseRate, DoseSettings, ArchiveDirectory, 0,
+                                         RadiometrySetup};
+    return bar;
 }
 
 std::vector<int> allCommands() {
@@ -305,6 +313,8 @@ std::vector<int> allCommands() {
     for (int id : toolBoxButtons())
         if (id) ids.insert(id);
     for (int id : toolBarButtons())
+        if (id) ids.insert(id);
+    for (int id : doseBarButtons())
         if (id) ids.insert(id);
     return {ids.begin(), ids.end()};
 }

@@ -39,6 +39,9 @@ const std::vector<Accelerator>& accelerators();
 // The button bars. 0 separates groups.
 const std::vector<int>& toolBoxButtons();
 const std::vector<int>& toolBarButtons();
+// A bar of our own for the commands the menu does not reach (the dose-rate window, its
+// settings, the archive directory, the radiometry settings), so the user can reach them.
+const std::vector<int>& doseBarButtons();
 
 // Commands that exist without a menu item or a button (reached from the tool box, the panel,
 // other windows, or the keyboard).

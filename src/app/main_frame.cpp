@@ -150,6 +150,16 @@ void MainFrame::buildBars() {
             toolBar_->addAction(action(id));
     }
     addToolBar(Qt::TopToolBarArea, toolBar_);
+    doseBar_ = new QToolBar(QStringLiteral("Дозиметр"), this);
+    doseBar_->setObjectName(QStringLiteral("doseBar"));
+    doseBar_->setMovable(false);
+    for (int id : doseBarButtons()) {
+        if (id == 0)
+            doseBar_->addSeparator();
+        else
+            doseBar_->addAction(action(id));
+    }
+    addToolBar(Qt::TopToolBarArea, doseBar_);
 }
 
 void MainFrame::setBottomPanel(QWidget* panel, const QString& title) {

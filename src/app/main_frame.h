@@ -29,6 +29,8 @@ class MainFrame : public QMainWindow, public CommandTarget {
     QMdiArea* mdiArea() const { return mdi_; }
     ToolBox* toolBox() const { return toolBox_; }
     QToolBar* toolBar() const { return toolBar_; }
+    // The small bar "Дозиметр" with the commands that have no menu item.
+    QToolBar* doseBar() const { return doseBar_; }
     QAction* action(int command) const;
     // The top-level menu whose text contains `text` ("Настройки", "Окно").
     QMenu* topMenu(const QString& text) const;
@@ -82,6 +84,7 @@ class MainFrame : public QMainWindow, public CommandTarget {
     QMdiArea* mdi_;
     ToolBox* toolBox_ = nullptr;
     QToolBar* toolBar_ = nullptr;
+    QToolBar* doseBar_ = nullptr;
     QDockWidget* bottomDock_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     std::vector<QAction*> windowListActions_;

@@ -13,6 +13,7 @@
 #include "app/app_context.h"
 #include "app/archive_dir_dialog.h"
 #include "app/command_table.h"
+#include "app/dialog_commands.h"
 #include "app/file_chooser.h"
 #include "app/main_frame.h"
 #include "app/tool_box.h"
@@ -50,17 +51,6 @@ class PanelLink : public AccumulationLink {
 
 }  // namespace
 
-const std::set<int>& QelApp::pendingCommands() {
-    using namespace cmd;
-    static const std::set<int> pending = {
-        EffCalibrationByPeaks, ActivityByPeaks,    ActivityByErn,
-        EffCalibrationByErn,   EffCalibrationLoad, EffCalibrationSave,
-        EffCalibrationClear,   EnergyCalibration,  Radiometry,
-        ShowProtocol,          AddToProtocol,      NuclideLibraries,
-    };
-    return pending;
-}
-
 QelApp::QelApp(Paths paths, QelAppOptions options) : options_(std::move(options)) {
     Interaction* ui = options_.ui;
     if (!ui) {
@@ -72,6 +62,8 @@ QelApp::QelApp(Paths paths, QelAppOptions options) : options_(std::move(options)
 
 QelApp::~QelApp() {
     shutdown();
+    // The dialogs hold documents, the calibration and the notifier.
+    dialogs_.reset();
     // The panel works on the accumulation document: it goes first.
     if (docs_) docs_->setAccumulation(nullptr);
     panelLink_.reset();
@@ -152,6 +144,7 @@ void QelApp::start() {
     frame_->frameCommandState = [this](int id) { return frameCommandState(id); };
     frame_->canClose = [this] {
         if (!docs_->queryCloseAll()) return false;
+        if (dialogs_ && !dialogs_->queryCloseProtocols()) return false;
         DocumentWindow::setApplicationClosing(true);
         return true;
     };
@@ -218,6 +211,7 @@ void QelApp::start() {
                         *docs_->standardDocument(kBufSignalFon)},
         c.signalFonFlag});
     installSignalFonHook(c.peakEnv, *c.analysis);
+    createDialogCommands();
     // B14. The start-up sound.
     if (options_.sound) {
         waveDevice_ = std::make_unique<SoundEffectDevice>();
@@ -245,13 +239,29 @@ void QelApp::fillViewContext() {
     };
     viewContext_.identify = [this](TFrameDocument& doc) {
         if (!ctx_->ident || !ctx_->libraries) return false;
-        identify(doc.peaks, ctx_->libraries->library(), *ctx_->ident, ctx_->paramVectors, ctx_->ui);
+        identify(doc.peaks, ctx_->libraries->library(), *ctx_->ident, ctx_->paramVectors, ctx_->ui,
+                 [this] {
+                     if (dialogs_) dialogs_->openLibraries();
+                 });
         return true;
+    };
+    viewContext_.showPeakList = [this](QWidget* view, TFrameDocument&) {
+        if (dialogs_) dialogs_->showPeakList(view);
+    };
+    viewContext_.openDialog = [this](QWidget* view, TFrameDocument& doc, int command) {
+        if (dialogs_) dialogs_->openFromView(view, doc, command);
     };
     viewContext_.save = [](TFrameDocument& doc) { doc.commit(); };
     viewContext_.dialogHelp = [this](int context) {
         frame_->help().showTopic(HelpWindow::Book::Qel, context);
     };
+}
+
+void QelApp::createDialogCommands() {
+    FileChooser* files = options_.files ? options_.files : ownFiles_.get();
+    dialogs_ =
+        std::make_unique<DialogCommands>(*ctx_, *docs_, *frame_, *files, viewContext_.dialogHelp);
+    docs_->openProtocol = [this](const std::filesystem::path& p) { dialogs_->openProtocolFile(p); };
 }
 
 void QelApp::createAccumulationPanel() {
@@ -418,8 +428,7 @@ bool QelApp::handleCommand(int id) {
         docs_->activateStandard(buffer);
         return true;
     }
-    // In the menu, with nothing behind them yet.
-    return pendingCommands().count(id) > 0;
+    return dialogs_ && dialogs_->handleCommand(id);
 }
 
 std::optional<CommandState> QelApp::commandState(int id) const {
@@ -435,7 +444,6 @@ std::optional<CommandState> QelApp::commandState(int id) const {
         case HelpContents:
         case HelpUsing:
         case HelpAbout:
-        case Radiometry:
             return CommandState{true, {}};
         case FileLoad:
             return CommandState{docs_ && docs_->activeDocument() != nullptr, {}};
@@ -450,7 +458,7 @@ std::optional<CommandState> QelApp::commandState(int id) const {
             break;
     }
     if (bufferOfToolBoxCommand(id) >= 0) return CommandState{true, {}};
-    if (pendingCommands().count(id)) return CommandState{true, {}};
+    if (dialogs_) return dialogs_->commandState(id);
     return std::nullopt;
 }
 
@@ -459,11 +467,12 @@ bool QelApp::frameCommand(int id) {
         if (TFrameDocument* d = docs_->activeDocument()) docs_->saveAs(*d);
         return true;
     }
-    return id == cmd::FilePrint || id == cmd::FilePrinterSetup;
+    return dialogs_ && dialogs_->frameCommand(id);
 }
 
 std::optional<CommandState> QelApp::frameCommandState(int id) const {
     if (id == cmd::FileSaveAs) return CommandState{docs_ && docs_->activeDocument() != nullptr, {}};
+    if (dialogs_) return dialogs_->frameCommandState(id);
     return std::nullopt;
 }
 

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
-#include <set>
 
 #include "app/doc_manager.h"
 #include "display/ui/tframe_view.h"
@@ -15,6 +14,7 @@ namespace zev {
 
 struct AppContext;
 class AccumulationLink;
+class DialogCommands;
 class FileChooser;
 class Interaction;
 class MainFrame;
@@ -61,13 +61,12 @@ class QelApp : public QObject, public CommandTarget {
     bool handleCommand(int id) override;
     std::optional<CommandState> commandState(int id) const override;
 
-    // Commands that are in the menu but whose dialogs are not part of the program yet.
-    static const std::set<int>& pendingCommands();
-
     // Where the document commands ask about a running accumulation (the panel by default).
     void setAccumulationLink(AccumulationLink* link);
     // The accumulation panel, when it was created.
     TDNakop* accumulationPanel() const { return panel_; }
+    // The dialogs of the analysis, activity, radiometry and protocol commands (after start()).
+    DialogCommands& dialogs() { return *dialogs_; }
 
   private:
     void readSettings();
@@ -90,11 +89,13 @@ class QelApp : public QObject, public CommandTarget {
     void createAccumulationPanel();
 
     void fillViewContext();
+    void createDialogCommands();
 
     ViewContext viewContext_;
     std::unique_ptr<ToneSpeaker> speaker_;
     TDNakop* panel_ = nullptr;
     std::unique_ptr<AccumulationLink> panelLink_;
+    std::unique_ptr<DialogCommands> dialogs_;
     AccumulationLink* accumulation_ = nullptr;
     bool shutDown_ = false;
 };

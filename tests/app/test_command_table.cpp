@@ -23,6 +23,7 @@ TEST(CommandTable, EveryButtonHasItsIcon) {
     initApplicationResources();
     std::vector<int> buttons = toolBarButtons();
     buttons.insert(buttons.end(), toolBoxButtons().begin(), toolBoxButtons().end());
+    buttons.insert(buttons.end(), doseBarButtons().begin(), doseBarButtons().end());
     for (int id : buttons) {
         if (id == 0) continue;
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(id))) << id;

@@ -36,6 +36,7 @@ enum : int {
     ShowAccumulation = 10025,
     DoseRate = 10026,
     DoseSettings = 10027,
+    RadiometrySetup = 10028,
     Radiometry = 10029,
     ShowProtocol = 10030,
     AddToProtocol = 10031,
