@@ -20,6 +20,7 @@
 #include "peaks/pic_par.h"
 #include "peaks/smoothing.h"
 #include "platform/atomic_file.h"
+#include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "radiometry/mater_dat.h"
@@ -392,6 +393,33 @@ TEST(MalformedLibrary, ABadFileKeepsOnlyCompleteNuclidesAndIsReportedOnce) {
         ui.allowAnyMessages(Answer::Cancel);
         identify(peaks, lib, IdentSettings{}, ParamVectors{}, ui);
     }
+}
+
+// A library name longer than any field it is copied into: the peak keeps 79 bytes, the activity
+// result 25 characters, both cut at a character boundary, and the reports stay clean.
+TEST(MalformedLibrary, OverlongNamesAreCutWhereTheyAreCopied) {
+    Workspace ws;
+    std::string longName;
+    for (int i = 0; i < 60; ++i)
+        longName += "Цезий";
+    const std::string file =
+        "1\r\n137\r\n" + utf8ToCp1251(longName) + "\r\n1\r\nx:0\r\n0.661657\r\n85.1\r\n";
+    const LibraryParse lib = parseLibrary(file);
+    ASSERT_FALSE(lib.malformed);
+    SyntheticSpectrum spec;
+    spec.peaks = {{0.661657, 20000}};
+    const Frame_qel f = makeSynthetic(spec, &ws.env);
+    const Frame_qel none(&ws.env);
+    Frame_qel signal = f;
+    ASSERT_EQ(signal.loadParamVectors(), ParamLoad::Ok);
+    const ChainResult r = runChain(ws, signal, none, lib.library);
+    const TPic* p = r.peakNear(0.661657, 0.02);
+    ASSERT_NE(p, nullptr);
+    EXPECT_LE(p->nuclideName().size(), TPic::kNuclideSize - 1);
+    EXPECT_EQ(longName.rfind(std::string(p->nuclideName()), 0), 0u);
+    ASSERT_EQ(r.results.count(), 1u);
+    EXPECT_EQ(r.results.records()[0].name, longName.substr(0, 50));  // 25 two-byte characters
+    expectCleanChain(r);
 }
 
 // ---- the efficiency-calibration file ----------------------------------------------------------
