@@ -9,8 +9,6 @@
 #include <random>
 #include <sstream>
 
-#include <unistd.h>
-
 #include "activity/activity_env.h"
 #include "activity/activity_report.h"
 #include "activity/natural_ops.h"
@@ -176,32 +174,17 @@ std::string testCalibrationFile() {
     return formatParamVectors(v);
 }
 
-Workspace::Workspace() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("zev_acc_") + info->test_suite_name() + "_" + info->name() +
-                       "_" + std::to_string(::getpid());
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+Workspace::Workspace() : TestWorkspace("zev_acc") {
     const std::filesystem::path res = std::filesystem::path(ZEV_SOURCE_RESOURCES) / "workspace";
     for (const char* f : {"AKPROB.INI", "nuklids.lib", "mater.dat", "ZEV.INI"})
-        std::filesystem::copy_file(res / f, dir_ / f);
+        std::filesystem::copy_file(res / f, dir() / f);
     write("AKPROB.REP", testCalibrationFile());
     env.defaultChannelCount = 1024;
     env.akprobRep = paths.akprobRep;
 }
 
-Workspace::~Workspace() {
-    setWriteFaultForTesting(std::nullopt);
-    std::filesystem::remove_all(dir_);
-}
-
 std::filesystem::path Workspace::write(const std::string& name, const std::string& bytes) {
-    const auto p = dir_ / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    paths = Paths::fromWorkspace(dir_);
+    const auto p = TestWorkspace::write(name, bytes);
     env.akprobRep = paths.akprobRep;
     return p;
 }

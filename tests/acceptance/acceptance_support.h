@@ -17,6 +17,7 @@
 #include "spectrum/frame_qel.h"
 #include "spectrum/spectrum_env.h"
 #include "support/scripted_interaction.h"
+#include "support/test_workspace.h"
 
 namespace zev::acceptance {
 
@@ -78,20 +79,12 @@ double testEfficiency(double energyMeV);
 
 // A temporary workspace holding the default files of resources/workspace and an AKPROB.REP
 // with a calibration by testEfficiency().
-class Workspace {
+class Workspace : public test::TestWorkspace {
   public:
     Workspace();
-    ~Workspace();
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
 
     std::filesystem::path write(const std::string& name, const std::string& bytes);
-    const std::filesystem::path& dir() const { return dir_; }
-    Paths paths;
     SpectrumEnv env;  // default channel count 1024, AKPROB.REP of this workspace
-
-  private:
-    std::filesystem::path dir_;
 };
 
 // The text of AKPROB.REP for the calibration by testEfficiency() at a few energies.

@@ -2,10 +2,8 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "spectrum/frame_qel.h"
@@ -13,23 +11,6 @@
 namespace zev::test {
 
 namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "zev-acq-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-void writeText(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 fs::path FakeDriver::path() {
     return ZEV_FAKE_DRIVER;
@@ -54,7 +35,7 @@ std::vector<int> FakeDriver::calls() const {
 
 AccumulationRig::AccumulationRig() {
     // A valid efficiency-calibration file, so keeping the measured copy shows nothing.
-    writeText(dir.path() / "AKPROB.REP", "1\r\n3\r\n1\r\n2\r\n3\r\n");
+    writeBytes(dir.path() / "AKPROB.REP", "1\r\n3\r\n1\r\n2\r\n3\r\n");
     paths = Paths::fromWorkspace(dir.path());
     env.defaultChannelCount = 1024;
     env.akprobRep = paths.akprobRep;
@@ -82,7 +63,7 @@ SimulatorRig::SimulatorRig(const std::string& scenario) {
     std::string why;
     if (!prepareWorkspace(dir.path(), fs::path(ZEV_SOURCE_RESOURCES) / "workspace", &why))
         throw std::runtime_error(why);
-    writeText(dir.path() / "simulator.ini", scenario);
+    writeBytes(dir.path() / "simulator.ini", scenario);
     paths = Paths::fromWorkspace(dir.path());
     env.akprobRep = paths.akprobRep;
     kal = Kal_qel(paths.defaultReperFile, paths.defaultPolyFile, 1024);

@@ -21,20 +21,9 @@
 #include "spectrum/spectrum_env.h"
 #include "spectrum/tframe_document.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-void writeText(const std::filesystem::path& p, const std::string& text);
 
 // The scriptable module, opened by the test as well so its state can be set and its call log
 // read. The state is reset when this object is made.

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
-using test::writeText;
+using test::writeBytes;
 
 struct EntryCase {
     const char* entry;
@@ -77,7 +77,7 @@ TEST(DriverEntry, NKanalGoesIntoTheDriversOwnSettings) {
     ASSERT_TRUE(writeDriverNKanal(paths, 2));  // the system/ folder does not exist yet
     EXPECT_EQ(getPrivateProfileInt("qeldriver", "NKanal", -1, paths.qelIniPath), 2);
 
-    writeText(paths.qelIniPath, "[qeldriver]\r\nNKanal=0\r\nPort=3\r\n");
+    writeBytes(paths.qelIniPath, "[qeldriver]\r\nNKanal=0\r\nPort=3\r\n");
     ASSERT_TRUE(writeDriverNKanal(paths, 1));
     EXPECT_EQ(readFileBytes(paths.qelIniPath).value(), "[qeldriver]\r\nNKanal=1\r\nPort=3\r\n");
 }
@@ -87,12 +87,12 @@ TEST(DriverModuleLookup, SearchesOnlyTheProgramFoldersAndTheWorkspace) {
     const fs::path w = dir.path() / "W";
     const fs::path prog = dir.path() / "prog";
     const fs::path cwd = dir.path() / "cwd";
-    writeText(w / "drivers" / "inDrivers.so", "x");
-    writeText(w / "Top.so", "x");
-    writeText(w / "sub" / "rel.so", "x");
-    writeText(w / "drivers" / "both.so", "x");
-    writeText(prog / "both.so", "x");
-    writeText(cwd / "here.so", "x");
+    writeBytes(w / "drivers" / "inDrivers.so", "x");
+    writeBytes(w / "Top.so", "x");
+    writeBytes(w / "sub" / "rel.so", "x");
+    writeBytes(w / "drivers" / "both.so", "x");
+    writeBytes(prog / "both.so", "x");
+    writeBytes(cwd / "here.so", "x");
     const Paths paths = Paths::fromWorkspace(w);
     const std::vector<fs::path> progDirs = {prog};
 

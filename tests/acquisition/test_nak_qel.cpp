@@ -36,7 +36,7 @@ TEST(NakQel, BindsAllOrdinalsAndSetsTheModuleUp) {
 TEST(NakQel, AnyBindingFailureShowsTheMessageAndBindsNothing) {
     TempDir dir;
     const fs::path text = dir.path() / "notalib.so";
-    test::writeText(text, "this is not a shared library\n");
+    test::writeBytes(text, "this is not a shared library\n");
     struct Case {
         const char* what;
         fs::path path;

@@ -7,7 +7,6 @@
 #include "activity/calibration_commands.h"
 #include "activity/calibration_store.h"
 #include "activity/peak_calibration.h"
-#include "activity/test_workspace.h"
 #include "nuclides/nuk_lib.h"
 #include "peaks/tpic.h"
 #include "platform/atomic_file.h"
@@ -15,6 +14,7 @@
 #include "platform/profile.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/test_workspace.h"
 
 namespace zev {
 namespace {

@@ -9,12 +9,12 @@
 #include "activity/natural_ops.h"
 #include "activity/peak_activity.h"
 #include "activity/synthetic_spectrum.h"
-#include "activity/test_workspace.h"
 #include "nuclides/identification.h"
 #include "peaks/pic_qel.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/to_frame.h"
 #include "support/scripted_interaction.h"
+#include "support/test_workspace.h"
 
 namespace zev {
 namespace {

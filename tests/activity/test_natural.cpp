@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "activity/akprob_settings.h"
 #include "activity/ern_windows.h"
 #include "activity/natural_activity.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -125,19 +125,10 @@ TEST(FractionalWindowSum, EdgesClippingAndOutsideWindows) {
 
 class SettingsFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zev_act_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path write(const char* name, const std::string& text) {
-        auto p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
+        return dir_.write(name, text);
     }
-    std::filesystem::path dir_;
+    test::TempDir dir_{"zev_act"};
 };
 
 TEST_F(SettingsFiles, ErnWindowsTakeDefaultsForMissingKeys) {

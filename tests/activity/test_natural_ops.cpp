@@ -5,9 +5,9 @@
 #include "activity/calibration_store.h"
 #include "activity/natural_ops.h"
 #include "activity/synthetic_spectrum.h"
-#include "activity/test_workspace.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/test_workspace.h"
 
 namespace zev {
 namespace {

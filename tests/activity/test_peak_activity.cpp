@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "activity/peak_activity.h"
-#include "activity/test_workspace.h"
 #include "peaks/tpic.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/test_workspace.h"
 
 namespace zev {
 namespace {

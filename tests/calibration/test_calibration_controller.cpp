@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -9,6 +8,7 @@
 #include "platform/profile.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -38,19 +38,15 @@ TPic peak(float channel, float lineEnergy, const char* nuclide = "_____") {
 class Calibration : public ::testing::Test {
   protected:
     Calibration()
-        : dir(fs::temp_directory_path() /
-              ("zev_calctl_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        : dir(tmp.path()),
           kal(1024),
           spectrum(1024, Repers{}, 0),
           ctl(kal, spectrum, peaks, zone, dir / "ZEV_STAB.INI", dir / "zev.rep", host, ui) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         kal.referenceFile = dir / "cal.rep";
         kal.spectrum = &spectrum;
     }
-    ~Calibration() override { fs::remove_all(dir); }
 
+    test::TempDir tmp{"zev_calctl"};
     fs::path dir;
     Kal_qel kal;
     Frame_qel spectrum;

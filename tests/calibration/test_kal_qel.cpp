@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -8,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -20,20 +20,13 @@ fs::path workspaceFile(const char* name) {
 
 class KalFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zev_kal_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     fs::path file(const char* name, std::string_view text) {
         fs::path p = dir / name;
         EXPECT_TRUE(writeFileAtomic(p, text));
         return p;
     }
-    fs::path dir;
+    test::TempDir tmp{"zev_kal"};
+    fs::path dir = tmp.path();
 };
 
 TPic identified(float channel, float lineEnergy, float yield = 0.0f) {

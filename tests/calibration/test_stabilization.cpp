@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include "peaks/pic_qel.h"
 #include "platform/atomic_file.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -36,18 +36,13 @@ double foundEnergy(Frame_qel& s, double energy) {
 class Stabilization : public ::testing::Test {
   protected:
     Stabilization()
-        : dir(fs::temp_directory_path() /
-              ("zev_stab_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        : dir(tmp.path()),
           kal(workspaceFile("ZEV.rep"), workspaceFile("ZEV.pol"), 1024),
           ctx{peakEnv, ReferenceZone{}, dir / "ZEV_STAB.INI"} {
         // The pulser sits at 715; 3 % more gain puts it at 736, above the default KRepMax 730.
         ctx.zone.kRepMax = 760;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         setStab("0", "0", "0", "0");
     }
-    ~Stabilization() override { fs::remove_all(dir); }
 
     void setStab(const char* a0, const char* a1, const char* a2, const char* a3) {
         ASSERT_TRUE(writeFileAtomic(ctx.stabIni, std::string("[TempStabil]\r\na0=") + a0 +
@@ -61,6 +56,7 @@ class Stabilization : public ::testing::Test {
         return test::gainSpectrum(o, kal.calibrationPoints);
     }
 
+    test::TempDir tmp{"zev_stab"};
     fs::path dir;
     PeakEnv peakEnv;
     Kal_qel kal;

@@ -11,6 +11,7 @@
 #include "dose/dose_device.h"
 #include "dose/speaker.h"
 #include "platform/atomic_file.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
 
@@ -61,32 +62,5 @@ class FakeSpeaker : public Speaker {
     double lastHz = 0.0;
     int toneCalls = 0, offCalls = 0;
 };
-
-// A fresh folder per test, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = std::filesystem::path(::testing::TempDir()) / ("zev_dose_" + name);
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline std::string readAll(const std::filesystem::path& p) {
-    return readFileBytes(p).value_or(std::string("<missing>"));
-}
 
 }  // namespace zev::test

@@ -474,21 +474,21 @@ TEST_F(DoseMeasurementTest, ClosingWritesTheSectionOnlyForValidFields) {
     EXPECT_EQ(p.getString("other", "x", ""), "1");
 
     // A second close (the destructor) changes nothing.
-    const std::string before = readAll(ini);
+    const std::string before = readBytes(ini);
     m.reset();
-    EXPECT_EQ(readAll(ini), before);
+    EXPECT_EQ(readBytes(ini), before);
 }
 
 TEST_F(DoseMeasurementTest, ClosingWithAnInvalidWindowLengthKeepsTheFile) {
     writeIni("[doza]\r\nWinSize=4\r\n");
-    const std::string before = readAll(ini);
+    const std::string before = readBytes(ini);
     auto& dm = open();
     dm.fields.windowLength = "60";
     dm.fields.exposure = "500";  // not checked at close
     ui.expectMessage();
     dm.close();
     EXPECT_EQ(ui.messages().at(0).text, "Слишком большая длина окна");
-    EXPECT_EQ(readAll(ini), before);
+    EXPECT_EQ(readBytes(ini), before);
     EXPECT_FALSE(beeper.installed());
 }
 
@@ -513,9 +513,9 @@ TEST_F(DoseMeasurementTest, TheReportIsWrittenWholeOrReportedAsFailed) {
         "Эксп. Результат   Среднее Рассеяние\r\n\r\n  0\t14.11 22:13:20   1\t    2.500\t    "
         "2.500\t   0.0\r\n\r\n\r\n");
     EXPECT_TRUE(dm.saveReport((dir / "dose.txt").string()));
-    EXPECT_EQ(readAll(dir / "dose.txt"), expected);
+    EXPECT_EQ(readBytes(dir / "dose.txt"), expected);
     EXPECT_TRUE(dm.saveReport((dir / "rep*.TXT").string()));
-    EXPECT_EQ(readAll(dir / "repTXT"), expected);
+    EXPECT_EQ(readBytes(dir / "repTXT"), expected);
 
     // A full disk or a missing folder is a failure, and the old report stays.
     setWriteFaultForTesting(10);
@@ -529,7 +529,7 @@ TEST_F(DoseMeasurementTest, TheReportIsWrittenWholeOrReportedAsFailed) {
         EXPECT_EQ(msg.text, "Указанный файл отчета создать не удалось");
         EXPECT_EQ(msg.caption, "Ошибка");
     }
-    EXPECT_EQ(readAll(dir / "dose.txt"), expected);
+    EXPECT_EQ(readBytes(dir / "dose.txt"), expected);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(DoseSettingsTest, ApplyStoresTheTextsAsTypedAndTheirValuesInMemory) {
     EXPECT_EQ(p.getString("doza", "Lim1", ""), "0.5");
     EXPECT_FALSE(p.has("doza", "ChannelMode"));
     EXPECT_EQ(p.keys("evil").size(), 0u);
-    EXPECT_NE(readAll(ini).find("; kept\r\n"), std::string::npos);
+    EXPECT_NE(readBytes(ini).find("; kept\r\n"), std::string::npos);
 
     // The start-up load reads back what was applied.
     DoseState fresh;

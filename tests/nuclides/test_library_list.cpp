@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -10,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -18,15 +18,7 @@ namespace fs = std::filesystem;
 
 class LibraryListTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zev_liblist_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        paths = Paths::fromWorkspace(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { paths = Paths::fromWorkspace(dir); }
 
     void writeLibrary(const fs::path& p, std::initializer_list<const char*> names) {
         NukLib lib;
@@ -40,7 +32,8 @@ class LibraryListTest : public ::testing::Test {
     }
     void writeSettings(std::string_view text) { ASSERT_TRUE(writeFileAtomic(paths.iniPath, text)); }
 
-    fs::path dir;
+    test::TempDir tmp{"zev_liblist"};
+    fs::path dir = tmp.path();
     Paths paths;
     test::ScriptedInteraction ui;
 };

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -7,19 +6,12 @@
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path freshDir(const char* name) {
-    fs::path d = fs::temp_directory_path() /
-                 (std::string("zev_nuklib_") + name + "_" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
 
 // A file text with one line per item, as the program writes it.
 std::string lines(std::initializer_list<std::string_view> items) {
@@ -184,7 +176,8 @@ TEST(NukLibFile, MalformedTextKeepsOnlyCompleteNuclides) {
 }
 
 TEST(NukLibFile, LoadingAMalformedFileSaysSoOncePerCommandAndLeavesTheFile) {
-    fs::path dir = freshDir("malformed");
+    const test::TempDir tmp{"zev_nuklib"};
+    const fs::path dir = tmp.path();
     fs::path file = dir / "bad.nlb";
     const std::string text = lines({"2"}) + nuclideText("Good", 1) + lines({"zz"});
     ASSERT_TRUE(writeFileAtomic(file, text));
@@ -207,7 +200,8 @@ TEST(NukLibFile, LoadingAMalformedFileSaysSoOncePerCommandAndLeavesTheFile) {
 }
 
 TEST(NukLibFile, AFailedSaveKeepsTheOldFile) {
-    fs::path dir = freshDir("save");
+    const test::TempDir tmp{"zev_nuklib"};
+    const fs::path dir = tmp.path();
     fs::path file = dir / "lib.nlb";
     NukLib lib;
     Nuk n;

@@ -5,6 +5,7 @@
 #include "peaks/pic_par.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -41,16 +42,8 @@ TEST(ResolutionModel, UnusableSettingsGiveZeroWidths) {
 
 class SearchParameterSettings : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zev_qelpic_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        path = dir / "ZEV.INI";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir, path;
+    test::TempDir dir{"zev_qelpic"};
+    std::filesystem::path path = dir / "ZEV.INI";
 };
 
 TEST_F(SearchParameterSettings, StartUpTakesOnlyValuesInsideTheRanges) {

@@ -9,6 +9,7 @@
 #include "peaks/smoothing.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -123,16 +124,8 @@ TEST(SmoothingCommand, TruncatesBackToCountsAndSaturates) {
 
 class FilterSettingsFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zev_filtr_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        path = dir / "ZEV.INI";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir, path;
+    test::TempDir dir{"zev_filtr"};
+    std::filesystem::path path = dir / "ZEV.INI";
 };
 
 TEST_F(FilterSettingsFile, StartUpReadsAndWritesBackBothKeys) {

@@ -8,22 +8,16 @@
 #include <thread>
 
 #include "platform/atomic_file.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path freshDir(const char* name) {
-    fs::path d = fs::temp_directory_path() / (std::string("zev_atomic_") + name + "_" +
-                                              std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
 TEST(AtomicFile, AnInjectedFailureAtAnyByteKeepsTheOldFile) {
-    fs::path dir = freshDir("fault");
+    const test::TempDir tmp{"zev_atomic"};
+    const fs::path dir = tmp.path();
     fs::path p = dir / "file.txt";
     const std::string oldText = "old contents\r\n";
     const std::string newText(100, 'n');
@@ -39,11 +33,11 @@ TEST(AtomicFile, AnInjectedFailureAtAnyByteKeepsTheOldFile) {
     }
     ASSERT_TRUE(writeFileAtomic(p, newText));
     EXPECT_EQ(readFileBytes(p).value(), newText);
-    fs::remove_all(dir);
 }
 
 TEST(AtomicFile, AProcessKilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
-    fs::path dir = freshDir("kill");
+    const test::TempDir tmp{"zev_atomic"};
+    const fs::path dir = tmp.path();
     fs::path p = dir / "ZEV.INI";
     const std::string oldText = "[main]\r\nKRepMin=250\r\n";
     ASSERT_TRUE(writeFileAtomic(p, oldText));
@@ -60,7 +54,6 @@ TEST(AtomicFile, AProcessKilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
     auto now = readFileBytes(p);
     ASSERT_TRUE(now.has_value());
     EXPECT_TRUE(*now == oldText || *now == big) << "half-written file of " << now->size();
-    fs::remove_all(dir);
 }
 
 TEST(AtomicFile, AnUnwritableFolderIsReportedAsFailure) {

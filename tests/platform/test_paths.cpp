@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -13,19 +13,12 @@ namespace fs = std::filesystem;
 
 class Workspace : public ::testing::Test {
 protected:
-    void SetUp() override {
-        w = fs::temp_directory_path() /
-            ("zev_ws_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(w);
-        fs::create_directories(w);
-    }
-    void TearDown() override { fs::remove_all(w); }
     void touch(const fs::path& rel, const std::string& text = "x") {
         fs::create_directories((w / rel).parent_path());
         ASSERT_TRUE(writeFileAtomic(w / rel, text));
     }
-    fs::path w;
+    test::TempDir tmp{"zev_ws"};
+    fs::path w = tmp.path();
 };
 
 TEST_F(Workspace, FixedNamesMapIntoTheWorkspaceWithoutRegardToCase) {

@@ -4,6 +4,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -12,18 +13,10 @@ namespace fs = std::filesystem;
 
 class ProfileFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("zev_profile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        path = dir / "ZEV.INI";
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& bytes) { ASSERT_TRUE(writeFileAtomic(path, bytes)); }
-    std::string read() { return readFileBytes(path).value_or("<missing>"); }
-    fs::path dir, path;
+    std::string read() { return test::readBytes(path); }
+    test::TempDir tmp{"zev_profile"};
+    fs::path dir = tmp.path(), path = dir / "ZEV.INI";
 };
 
 const char kIni[] =

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "activity/test_workspace.h"
 #include "platform/atomic_file.h"
 #include "protocol/protocol_file.h"
 #include "support/scripted_interaction.h"
+#include "support/test_workspace.h"
 
 namespace zev {
 namespace {

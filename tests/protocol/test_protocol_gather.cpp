@@ -2,7 +2,6 @@
 
 #include "activity/activity_report.h"
 #include "activity/nuk_list.h"
-#include "activity/test_workspace.h"
 #include "nuclides/identification.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -10,6 +9,7 @@
 #include "protocol/protocol_file.h"
 #include "spectrum/tframe_document.h"
 #include "support/scripted_interaction.h"
+#include "support/test_workspace.h"
 
 namespace zev {
 namespace {

@@ -9,6 +9,7 @@
 #include "radiometry/radiometry.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
 namespace {
@@ -24,15 +25,8 @@ std::string dos(std::string_view utf8) {
 
 class MaterDatTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::path(::testing::TempDir()) /
-              ("zev_mater_" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    test::TempDir tmp{"zev_mater"};
+    std::filesystem::path dir = tmp.path();
 };
 
 TEST_F(MaterDatTest, ReadsTheItemsAsTokensAndTheEntriesAsLines) {
