@@ -1,26 +1,38 @@
 // Drives the program the way an operator would and saves screenshots: the four standard
 // windows tiled, an accumulation running, a spectrum with its peaks in logarithmic scale, the
-// About box, the appearance dialog and an open menu. Run under a display (xvfb-run -a).
+// About box, the appearance dialog, open menus, and every dialog of the menus and bars opened by
+// its command on the accumulated spectrum. Run under a display (xvfb-run -a).
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 
 #include "acquisition/ui/accumulation_panel.h"
+#include "activity/ui/activity_commands.h"
+#include "activity/ui/ak_prob.h"
+#include "activity/ui/ak_probg.h"
 #include "app/about_dialog.h"
 #include "app/app_context.h"
 #include "app/app_setup.h"
+#include "app/dialog_commands.h"
 #include "app/main_frame.h"
 #include "app/qel_app.h"
+#include "peaks/ui/adpicklist.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
+#include "protocol/ui/ad_prot_par.h"
+#include "protocol/ui/ad_prot_viev.h"
+#include "protocol/ui/protocol_printer.h"
+#include "protocol/ui/protocol_session.h"
 
 using namespace zev;
 
@@ -29,7 +41,14 @@ namespace {
 QString outDir;
 
 void shot(const QString& name) {
-    QApplication::processEvents();
+    // Without a window manager the frame repaints what a moved dialog uncovered only once the
+    // server's expose events came back: give them a moment.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
     const QPixmap p = QGuiApplication::primaryScreen()->grabWindow(0);
     const QString file = outDir + QLatin1Char('/') + name;
     std::printf("%s %s\n", qPrintable(file), p.save(file) ? "saved" : "FAILED");
@@ -52,6 +71,47 @@ struct Script {
         });
     }
 };
+
+// The dialogs come up where a window manager would put them: over the frame, not in a corner,
+// side by side when there are several.
+void placeDialogs(QWidget& frame) {
+    std::vector<QWidget*> dialogs;
+    int width = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == &frame || !w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+        dialogs.push_back(w);
+        width += w->frameGeometry().width() + 12;
+    }
+    int x = std::max(40, frame.geometry().center().x() - width / 2);
+    for (QWidget* w : dialogs) {
+        w->move(x, std::max(60, frame.geometry().center().y() - w->height() / 2 - 120));
+        x += w->frameGeometry().width() + 12;
+    }
+}
+
+// Runs `command`; once its modal dialog is up, `prepare` may fill it, the screenshot is taken
+// and `finish` closes it (reject by default).
+void modalShot(QWidget& frame, const std::function<void(int)>& dispatch, int command,
+               const QString& name, std::function<void(QDialog&)> prepare = {},
+               std::function<void(QDialog&)> finish = {}) {
+    QTimer::singleShot(700, [&frame, name, prepare, finish] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            std::printf("%s: no dialog came up\n", qPrintable(name));
+            return;
+        }
+        if (prepare) prepare(*d);
+        placeDialogs(frame);
+        QTimer::singleShot(400, [name, d, finish] {
+            shot(name);
+            if (finish)
+                finish(*d);
+            else
+                d->reject();
+        });
+    });
+    dispatch(command);
+}
 
 }  // namespace
 
@@ -100,11 +160,8 @@ int main(int argc, char** argv) {
         frame.dispatch(cmd::Logarithm);
         frame.dispatch(cmd::AutoScale);
     });
-    s.add(800, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != &frame && w->isVisible() && qobject_cast<QDialog*>(w)) w->move(700, 80);
-        shot(QStringLiteral("03-peaks-log.png"));
-    });
+    s.add(800, [&] { placeDialogs(frame); });
+    s.add(300, [&] { shot(QStringLiteral("03-peaks-log.png")); });
     s.add(200, [&] {
         auto* about = new AboutDialog(&frame);
         about->setAttribute(Qt::WA_DeleteOnClose);
@@ -149,6 +206,110 @@ int main(int argc, char** argv) {
             shot(QStringLiteral("08-window-menu.png"));
             menu->close();
         });
+    });
+    // The dialogs of the analysis commands, on the accumulated spectrum.
+    auto dispatch = [&frame](int command) { frame.dispatch(command); };
+    auto closeDialogs = [&frame] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &frame && w->isVisible() && qobject_cast<QDialog*>(w)) w->close();
+    };
+    s.add(600, [&] {
+        closeDialogs();
+        qel.docs().activateStandard(kBufSignalFon);
+        if (QMdiSubWindow* w = qel.docs().standardWindow(kBufSignalFon)) w->showMaximized();
+    });
+    s.add(300, [&] { frame.dispatch(cmd::PeakParameters); });
+    s.add(700, [&] {
+        placeDialogs(frame);
+        if (ADPickList* list = qel.dialogs().peakLists().dialog()) list->setIndexValue(2);
+    });
+    s.add(400, [&] { shot(QStringLiteral("09-peak-list.png")); });
+    s.add(300, [&] {
+        closeDialogs();
+        modalShot(frame, dispatch, cmd::PeakSearchSettings,
+                  QStringLiteral("10-search-parameters.png"));
+    });
+    s.add(300, [&] {
+        modalShot(frame, dispatch, cmd::SmoothingFilter, QStringLiteral("11-smoothing.png"));
+    });
+    s.add(300, [&] {
+        modalShot(frame, dispatch, cmd::NuclideLibraries, QStringLiteral("12-libraries.png"));
+    });
+    s.add(300, [&] {
+        modalShot(frame, dispatch, cmd::Radiometry, QStringLiteral("13-radiometry.png"));
+    });
+    s.add(300, [&] {
+        modalShot(frame, dispatch, cmd::RadiometrySetup, QStringLiteral("14-radiometry-mode.png"));
+    });
+    s.add(300, [&] {
+        // The calibration dialog works on the accumulation window.
+        qel.docs().activateStandard(kBufNakop);
+        if (QMdiSubWindow* w = qel.docs().standardWindow(kBufNakop)) w->showMaximized();
+        frame.dispatch(cmd::EnergyCalibration);
+    });
+    s.add(1200, [&] { placeDialogs(frame); });
+    s.add(300, [&] {
+        shot(QStringLiteral("15-energy-calibration.png"));
+        closeDialogs();
+    });
+    // Without a window manager nothing activates a new window; the dialogs fill their lists on
+    // activation.
+    s.add(300, [&] { frame.dispatch(cmd::ActivityByPeaks); });
+    s.add(1000, [&] {
+        placeDialogs(frame);
+        if (QDialog* d = qel.dialogs().activity().activityDialog()) d->activateWindow();
+    });
+    s.add(300, [&] {
+        shot(QStringLiteral("16-activity-by-peaks.png"));
+        closeDialogs();
+    });
+    s.add(300, [&] { frame.dispatch(cmd::EffCalibrationByPeaks); });
+    s.add(1000, [&] {
+        placeDialogs(frame);
+        if (QDialog* d = qel.dialogs().activity().calibrationDialog()) d->activateWindow();
+    });
+    s.add(300, [&] {
+        shot(QStringLiteral("17-calibration-by-peaks.png"));
+        closeDialogs();
+    });
+    s.add(300, [&] {
+        modalShot(frame, dispatch, cmd::ActivityByErn, QStringLiteral("18-activity-ern.png"));
+    });
+    s.add(300, [&] {
+        modalShot(frame, dispatch, cmd::EffCalibrationByErn,
+                  QStringLiteral("19-calibration-ern.png"));
+    });
+    s.add(300, [&] {
+        qel.docs().activateStandard(kBufSignalFon);
+        modalShot(frame, dispatch, cmd::AddToProtocol, QStringLiteral("20-add-to-protocol.png"), {},
+                  [](QDialog& d) {
+                      if (auto* p = qobject_cast<ADProtPar*>(&d))
+                          p->button(ADProtPar::kAdd)->click();
+                  });
+    });
+    s.add(900, [&] { shot(QStringLiteral("21-protocol.png")); });
+    s.add(300, [&] {
+        // Printed without a printer: a PDF beside the protocol in the archive directory.
+        ProtocolPrinter& printer = qel.dialogs().protocol().printer();
+        printer.confirm = [](QPrinter&, QWidget*) { return true; };
+        frame.dispatch(cmd::FilePrint);
+        std::printf("protocol printed on %d page(s)\n", printer.lastPageCount());
+        qel.docs().activateStandard(kBufSignalFon);
+        frame.dispatch(cmd::FilePrint);
+    });
+    // The bar "Дозиметр".
+    s.add(500, [&] { frame.dispatch(cmd::DoseRate); });
+    s.add(2500, [&] { placeDialogs(frame); });
+    s.add(300, [&] { shot(QStringLiteral("22-dose-rate.png")); });
+    s.add(300, [&] { frame.dispatch(cmd::DoseSettings); });
+    s.add(900, [&] { placeDialogs(frame); });
+    s.add(300, [&] {
+        shot(QStringLiteral("23-dose-settings.png"));
+        closeDialogs();
+    });
+    s.add(500, [&] {
+        modalShot(frame, dispatch, cmd::ArchiveDirectory,
+                  QStringLiteral("24-archive-directory.png"));
     });
     s.add(800, [] {});
     s.run();
