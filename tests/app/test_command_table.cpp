@@ -68,6 +68,28 @@ TEST(CommandTable, HelpTopicsExistForTheMainCommands) {
     for (int id : {cmd::FileNew, cmd::FileOpen, cmd::FileLoad, cmd::FileSaveAs, cmd::Exit,
                    cmd::Stabilization, cmd::PeakSearch, cmd::ShowAccumulation})
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/zev/%1.html").arg(id))) << id;
+    // The commands behind the dialogs, and every button of the dose bar.
+    std::vector<int> dialogs = {cmd::EffCalibrationByPeaks,
+                                cmd::ActivityByPeaks,
+                                cmd::ActivityByErn,
+                                cmd::EffCalibrationByErn,
+                                cmd::EffCalibrationLoad,
+                                cmd::EffCalibrationSave,
+                                cmd::EffCalibrationClear,
+                                cmd::EnergyCalibration,
+                                cmd::Radiometry,
+                                cmd::AddToProtocol,
+                                cmd::IdentificationTolerance,
+                                cmd::PeakSearchSettings,
+                                cmd::NuclideLibraries,
+                                cmd::PeakParameters,
+                                cmd::SmoothingFilter,
+                                cmd::FilePrint,
+                                cmd::FilePrinterSetup};
+    for (int id : doseBarButtons())
+        if (id) dialogs.push_back(id);
+    for (int id : dialogs)
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/zev/%1.html").arg(id))) << id;
     for (int context : {91, 93, 94, 95, 96, 97, 98})
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/help/qel/%1.html").arg(context))) << context;
 }
