@@ -7,7 +7,7 @@
 #include "peaks/pic_qel.h"
 #include "peaks/smoothing.h"
 #include "spectrum/frame_qel.h"
-#include "synthetic_spectrum.h"
+#include "support/peak_spectra.h"
 
 namespace {
 

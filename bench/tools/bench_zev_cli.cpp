@@ -16,7 +16,7 @@
 #include "cli_app.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
-#include "workflow/synthetic_qel.h"
+#include "support/sample_spectra.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "activity/activity_env.h"
@@ -24,6 +23,7 @@
 #include "spectrum/param_vectors.h"
 #include "spectrum/tframe_document.h"
 #include "spectrum/to_frame.h"
+#include "support/synthetic_spectra.h"
 
 namespace zev::acceptance {
 
@@ -119,59 +119,21 @@ std::vector<double> expectedCounts(const SyntheticSpectrum& s) {
         const double e = c * mevPerChannel;
         y[static_cast<std::size_t>(c)] = scale * (s.flat + s.falling * std::exp(-e / 0.6));
     }
-    for (const SyntheticPeak& p : s.peaks) {
-        const double fwhm = s.resolution / 100.0 * 0.662 * std::sqrt(p.energy / 0.662);
-        const double sigma = fwhm / std::sqrt(8.0 * std::log(2.0));
-        // Channel c holds the integral of the Gaussian over its bin.
-        for (int c = 0; c < n; ++c) {
-            const double lo = (c - 0.5) * mevPerChannel, hi = (c + 0.5) * mevPerChannel;
-            const double share = 0.5 * (std::erf((hi - p.energy) / (sigma * std::sqrt(2.0))) -
-                                        std::erf((lo - p.energy) / (sigma * std::sqrt(2.0))));
-            y[static_cast<std::size_t>(c)] += p.area * share;
-        }
-    }
+    for (const SyntheticPeak& p : s.peaks)
+        test::addGammaLine(y, p.energy, p.area, 0.0, s.resolution);
     return y;
 }
 
 Frame_qel makeSynthetic(const SyntheticSpectrum& s, SpectrumEnv* env) {
-    Frame_qel f(s.channels, Repers{}, 0, env);
-    std::mt19937 rng(s.seed);
-    const auto y = expectedCounts(s);
-    for (int c = 0; c < s.channels; ++c) {
-        const double mean = y[static_cast<std::size_t>(c)];
-        int32_t v = static_cast<int32_t>(std::lround(mean));
-        if (s.noise && mean > 0) v = std::poisson_distribution<int32_t>(mean)(rng);
-        f.displayCounts[static_cast<std::size_t>(c)] = v;
-    }
-    f.measuredCounts = f.displayCounts;
-    f.liveTime = static_cast<uint32_t>(s.liveTime);
-    f.integral = f.sumDisplayCounts();
-    f.integralSigma = static_cast<float>(std::sqrt(static_cast<double>(f.integral)));
-    return f;
-}
-
-double testEfficiency(double energyMeV) {
-    return 0.02 * std::pow(energyMeV / 0.662, -0.8);
+    return test::countsRecord(test::drawCounts(expectedCounts(s), s.seed, s.noise),
+                              static_cast<uint32_t>(s.liveTime), env);
 }
 
 std::string testCalibrationFile() {
-    const double energies[] = {0.08, 0.2, 0.4, 0.662, 1.0, 1.5, 2.0, 3.0};
-    ParamVectors v(3);
-    v[0].count = 3;
-    v[0].values[0] = 1000;
-    v[0].values[1] = 1000;
-    v[0].values[2] = 3;
-    for (double e : energies) {
-        v[1].values[static_cast<std::size_t>(v[1].count++)] = e;
-        v[1].values[static_cast<std::size_t>(v[1].count++)] = std::log(testEfficiency(e));
-    }
     // Sensitivities of the natural-radionuclide windows, counts per second per Bq.
-    const double sensitivities[10] = {0.002, 0.003, 0.001, 0.002,  0.004,
-                                      0.002, 0.001, 0.002, 0.0005, 0.005};
-    v[2].count = 10;
-    for (int k = 0; k < 10; ++k)
-        v[2].values[static_cast<std::size_t>(k)] = sensitivities[k];
-    return formatParamVectors(v);
+    return formatParamVectors(test::testCalibration(
+        1000, 1000, {0.08, 0.2, 0.4, 0.662, 1.0, 1.5, 2.0, 3.0},
+        {0.002, 0.003, 0.001, 0.002, 0.004, 0.002, 0.001, 0.002, 0.0005, 0.005}));
 }
 
 Workspace::Workspace() : TestWorkspace("zev_acc") {

@@ -17,6 +17,7 @@
 #include "spectrum/frame_qel.h"
 #include "spectrum/spectrum_env.h"
 #include "support/scripted_interaction.h"
+#include "support/synthetic_spectra.h"
 #include "support/test_workspace.h"
 
 namespace zev::acceptance {
@@ -75,7 +76,7 @@ Frame_qel makeSynthetic(const SyntheticSpectrum& s, SpectrumEnv* env);
 // ---- workspace and the chain ----------------------------------------------------------------
 
 // The detector of the tests: efficiency in the peak 2 % at 0.662 MeV, falling as E^-0.8.
-double testEfficiency(double energyMeV);
+using test::testEfficiency;
 
 // A temporary workspace holding the default files of resources/workspace and an AKPROB.REP
 // with a calibration by testEfficiency().

@@ -24,9 +24,6 @@ struct SyntheticSpectrum {
     bool noise = true;
 };
 
-// FWHM in MeV at energy E: 8 % at 0.662 MeV, growing with sqrt(E).
-double syntheticFwhm(double energy);
-
 // Expected counts per channel (no noise).
 std::vector<double> expectedCounts(const SyntheticSpectrum& s);
 

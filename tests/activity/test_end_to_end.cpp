@@ -14,36 +14,25 @@
 #include "spectrum/frame_qel.h"
 #include "spectrum/to_frame.h"
 #include "support/scripted_interaction.h"
+#include "support/synthetic_spectra.h"
 #include "support/test_workspace.h"
 
 namespace zev {
 namespace {
 
+using test::efficiencyPoints;
 using test::makeFrame;
 using test::ScriptedInteraction;
 using test::SyntheticLine;
 using test::SyntheticSpectrum;
+using test::testEfficiency;
 using test::TestWorkspace;
-
-// The detector: efficiency in the peak falling as E^-0.8 from 2 % at 0.662 MeV.
-double efficiency(double e) {
-    return 0.02 * std::pow(e / 0.662, -0.8);
-}
-
-ParamVector calibrationPoints(std::initializer_list<double> energies) {
-    ParamVector v;
-    for (double e : energies) {
-        v.values[static_cast<std::size_t>(v.count++)] = e;
-        v.values[static_cast<std::size_t>(v.count++)] = std::log(efficiency(e));
-    }
-    return v;
-}
 
 TEST(EndToEnd, CaesiumActivityByPeaksIsRecoveredWithinItsUncertainty) {
     const double activity = 1500.0;  // Bq
     const double yield = 85.1;       // %
     const double live = 600.0;
-    const double peakRate = activity * yield / 100.0 * efficiency(0.6617);
+    const double peakRate = activity * yield / 100.0 * testEfficiency(0.6617);
 
     SyntheticSpectrum bgSpec;
     bgSpec.liveTime = 1800;
@@ -58,7 +47,7 @@ TEST(EndToEnd, CaesiumActivityByPeaksIsRecoveredWithinItsUncertainty) {
     Frame_qel background = makeFrame(bgSpec);
     Frame_qel signal = makeFrame(sigSpec);
     signal.paramVectors = resetCalibration();
-    signal.paramVectors[1] = calibrationPoints({0.2, 0.662, 1.5});
+    signal.paramVectors[1] = efficiencyPoints({0.2, 0.662, 1.5});
     Frame_qel sigFon = signal;
     sigMinusFon(sigFon, signal, background, SigMinusFonOptions{});
     sigFon.liveTime = signal.liveTime;

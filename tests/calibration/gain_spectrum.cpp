@@ -1,9 +1,9 @@
 #include "gain_spectrum.h"
 
 #include <cmath>
-#include <random>
 
 #include "peaks/pic_par.h"
+#include "support/synthetic_spectra.h"
 
 namespace zev::test {
 
@@ -36,16 +36,9 @@ Frame_qel gainSpectrum(const GainSpectrumOptions& o, const Repers& points) {
     }
     if (o.pulser) addPeak(o.gain * 715.0 * o.channels / 1024.0, 12.0, o.pulserRate * o.liveTime);
 
-    std::mt19937 rng(o.seed);
-    uint32_t sum = 0;
-    for (int c = 0; c < o.channels; ++c) {
-        std::poisson_distribution<int32_t> draw(mean[static_cast<size_t>(c)]);
-        const int32_t v = draw(rng);
-        f.displayCounts[static_cast<size_t>(c)] = v;
-        f.measuredCounts[static_cast<size_t>(c)] = v;
-        sum += static_cast<uint32_t>(v);
-    }
-    f.integral = sum;
+    f.displayCounts = drawCounts(mean, o.seed);
+    f.measuredCounts = f.displayCounts;
+    f.integral = f.sumDisplayCounts();
     f.liveTime = o.liveTime;
     return f;
 }

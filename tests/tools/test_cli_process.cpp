@@ -11,12 +11,12 @@
 #include "platform/codepage.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/standard_buffers.h"
+#include "support/sample_spectra.h"
 #include "support/scripted_interaction.h"
 #include "support/test_workspace.h"
 #include "tools/json_value.h"
 #include "tools/run_cli.h"
 #include "workflow/signal_analysis.h"
-#include "workflow/synthetic_qel.h"
 #include "workflow/workstation.h"
 
 namespace zev {

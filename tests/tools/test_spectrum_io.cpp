@@ -9,8 +9,8 @@
 #include "json_writer.h"
 #include "platform/numbers.h"
 #include "spectrum_io.h"
+#include "support/sample_spectra.h"
 #include "tools/json_value.h"
-#include "workflow/synthetic_qel.h"
 
 namespace zev {
 namespace {

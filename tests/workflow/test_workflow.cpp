@@ -10,10 +10,10 @@
 #include "platform/codepage.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/standard_buffers.h"
+#include "support/sample_spectra.h"
 #include "support/scripted_interaction.h"
 #include "support/test_workspace.h"
 #include "workflow/signal_analysis.h"
-#include "workflow/synthetic_qel.h"
 #include "workflow/workstation.h"
 
 namespace zev {

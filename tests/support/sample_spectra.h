@@ -1,8 +1,8 @@
 #pragma once
-// Measured-looking spectra for the workflow and zev-cli tests: gamma lines with the detector's
-// resolution (8 % FWHM at 0.662 MeV, growing as sqrt(E)), a flat Compton shelf below each line,
-// a falling continuum, seeded Poisson noise. Channel c of N has energy 4.0 c / (N - 1) MeV, the
-// default scale of the workspace.
+// Measured-looking spectra for the workflow and zev-cli tests and benchmarks: gamma lines with
+// the detector's resolution (8 % FWHM at 0.662 MeV, growing as sqrt(E)), a flat Compton shelf
+// below each line, a falling continuum, seeded Poisson noise. Channel c of N has energy
+// 4.0 c / (N - 1) MeV, the default scale of the workspace.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -1,15 +1,10 @@
-#include "synthetic_spectrum.h"
+#include "support/peak_spectra.h"
 
 #include <cmath>
 
-namespace zev::test {
+#include "support/synthetic_spectra.h"
 
-namespace {
-double gaussIn(double lo, double hi, double mu, double sigma) {
-    const double s = sigma * std::sqrt(2.0);
-    return 0.5 * (std::erf((hi - mu) / s) - std::erf((lo - mu) / s));
-}
-}  // namespace
+namespace zev::test {
 
 double SynthSpectrum::modelFwhm(double channel) {
     const double r = 0.662f * 256.0;
@@ -24,7 +19,7 @@ std::vector<double> SynthSpectrum::means() const {
         const double sigma = fwhmOf(p) / std::sqrt(8.0 * std::log(2.0));
         for (int c = 0; c < channels; ++c) {
             if (std::fabs(c - p.channel) > 12 * sigma + 2) continue;
-            m[c] += p.area * gaussIn(c - 0.5, c + 0.5, p.channel, sigma);
+            m[c] += p.area * gaussianShare(c - 0.5, c + 0.5, p.channel, sigma);
         }
     }
     return m;
@@ -32,7 +27,7 @@ std::vector<double> SynthSpectrum::means() const {
 
 double SynthSpectrum::peakCountsIn(const SynthPeak& p, int lo, int hi) const {
     const double sigma = fwhmOf(p) / std::sqrt(8.0 * std::log(2.0));
-    return p.area * gaussIn(lo - 0.5, hi + 0.5, p.channel, sigma);
+    return p.area * gaussianShare(lo - 0.5, hi + 0.5, p.channel, sigma);
 }
 
 std::vector<int32_t> SynthSpectrum::counts() const {
@@ -46,12 +41,7 @@ std::vector<int32_t> SynthSpectrum::counts() const {
 }
 
 Frame_qel SynthSpectrum::frame() const {
-    Frame_qel f(channels, Repers{}, 0);
-    f.displayCounts = counts();
-    f.measuredCounts = f.displayCounts;
-    f.integral = f.sumDisplayCounts();
-    f.liveTime = liveTime;
-    return f;
+    return countsRecord(counts(), liveTime);
 }
 
 double PoissonSource::uniform() {
