@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "platform/words.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/tframe_document.h"
 
@@ -45,16 +46,9 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 std::vector<std::string_view> splitWords(std::string_view s) {
     std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && isBlankByte(static_cast<unsigned char>(s[i])))
-            ++i;
-        std::size_t j = i;
-        while (j < s.size() && !isBlankByte(static_cast<unsigned char>(s[j])))
-            ++j;
-        if (j > i) words.push_back(s.substr(i, j - i));
-        i = j;
-    }
+    std::size_t pos = 0;
+    for (std::string_view w = nextWord(s, pos); !w.empty(); w = nextWord(s, pos))
+        words.push_back(w);
     return words;
 }
 

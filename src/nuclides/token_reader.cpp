@@ -5,29 +5,20 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/codepage.h"
+#include "platform/words.h"
 
 namespace zev {
 
 std::string_view TokenReader::word() {
     if (failed_) return {};
-    while (pos_ < text_.size() && isBlankByte(static_cast<unsigned char>(text_[pos_])))
-        ++pos_;
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && !isBlankByte(static_cast<unsigned char>(text_[pos_])))
-        ++pos_;
-    if (pos_ == start) {
-        failed_ = true;
-        return {};
-    }
-    return text_.substr(start, pos_ - start);
+    const std::string_view w = nextWord(text_, pos_);
+    if (w.empty()) failed_ = true;
+    return w;
 }
 
 bool TokenReader::atEnd() {
     std::size_t p = pos_;
-    while (p < text_.size() && isBlankByte(static_cast<unsigned char>(text_[p])))
-        ++p;
-    return p >= text_.size();
+    return nextWord(text_, p).empty();
 }
 
 bool TokenReader::skip(std::size_t n) {

@@ -3,31 +3,11 @@
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "platform/words.h"
 
 namespace zev {
 
 namespace {
-
-// White-space-delimited tokens from `pos`, as a stream's >> would read them.
-class Tokens {
-  public:
-    explicit Tokens(std::string_view s) : s_(s) {}
-    bool next(std::string_view& token) {
-        while (pos_ < s_.size() && isBlankByte(static_cast<unsigned char>(s_[pos_])))
-            ++pos_;
-        if (pos_ >= s_.size()) return false;
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && !isBlankByte(static_cast<unsigned char>(s_[pos_])))
-            ++pos_;
-        token = s_.substr(start, pos_ - start);
-        return true;
-    }
-    std::size_t position() const { return pos_; }
-
-  private:
-    std::string_view s_;
-    std::size_t pos_ = 0;
-};
 
 int16_t toInt16(std::string_view token) {
     const int32_t v = textToInt(token);
@@ -37,7 +17,7 @@ int16_t toInt16(std::string_view token) {
 }
 
 std::string numericToken(std::string_view text) {
-    Tokens t(text);
+    Words t(text);
     std::string_view first;
     if (!t.next(first)) return "0";
     return std::string(first);
@@ -54,7 +34,7 @@ const std::string* RadiometrySettings::layerEntry(int layer) const {
 
 RadiometrySettings parseMaterDat(std::string_view bytes) {
     RadiometrySettings s;
-    Tokens tokens(bytes);
+    Words tokens(bytes);
     std::string_view tok;
     int16_t* ints[] = {&s.geometry, &s.layerMaterial[0], &s.layerMaterial[1], &s.layerMaterial[2]};
     std::string* texts[] = {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/atomic_file.h"
-#include "platform/codepage.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
+#include "platform/words.h"
 
 namespace zev {
 
@@ -13,27 +13,8 @@ namespace {
 
 constexpr const char* kCaption = "ZEV";
 
-class Tokens {
-  public:
-    explicit Tokens(std::string_view text) : s_(text) {}
-    bool next(std::string_view& out) {
-        while (pos_ < s_.size() && isBlankByte(static_cast<unsigned char>(s_[pos_])))
-            ++pos_;
-        if (pos_ >= s_.size()) return false;
-        const std::size_t start = pos_;
-        while (pos_ < s_.size() && !isBlankByte(static_cast<unsigned char>(s_[pos_])))
-            ++pos_;
-        out = s_.substr(start, pos_ - start);
-        return true;
-    }
-
-  private:
-    std::string_view s_;
-    std::size_t pos_ = 0;
-};
-
 // Counts are truncated to integers; a count too large for the range reads as out of range.
-bool readCount(Tokens& t, int& out) {
+bool readCount(Words& t, int& out) {
     std::string_view tok;
     if (!t.next(tok)) return false;
     const double v = textToNumber(tok);
@@ -52,7 +33,7 @@ bool ParamVector::operator==(const ParamVector& o) const {
 }
 
 std::optional<ParamVectors> parseParamVectors(std::string_view text) {
-    Tokens t(text);
+    Words t(text);
     int k = 0;
     if (!readCount(t, k) || k < 1 || k > kMaxParamVectors) return std::nullopt;
     ParamVectors out(static_cast<std::size_t>(k));

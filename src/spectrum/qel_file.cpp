@@ -9,6 +9,7 @@
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "platform/words.h"
 
 namespace zev {
 
@@ -222,14 +223,10 @@ void placeStamp(Mtime& stamp, std::string_view line) {
     text.fill(' ');
     std::size_t pos = 0;
     for (int w = 0; w < 5; ++w) {
-        while (pos < line.size() && isBlankByte(static_cast<unsigned char>(line[pos])))
-            ++pos;
-        if (pos >= line.size()) break;
-        const std::size_t start = pos;
-        while (pos < line.size() && !isBlankByte(static_cast<unsigned char>(line[pos])))
-            ++pos;
-        const std::size_t len = std::min(pos - start, kStampWidths[w]);
-        std::memcpy(text.data() + kStampColumns[w], line.data() + start, len);
+        const std::string_view word = nextWord(line, pos);
+        if (word.empty()) break;
+        const std::size_t len = std::min(word.size(), kStampWidths[w]);
+        std::memcpy(text.data() + kStampColumns[w], word.data(), len);
     }
     for (char& ch : text)
         if (ch == '\0') ch = ' ';

@@ -1,0 +1,30 @@
+#pragma once
+// Words of the system's text files as its text streams read them: a word is a run of bytes that
+// are not blank in the sense of isBlankByte().
+#include <cstddef>
+#include <string_view>
+
+namespace zev {
+
+// The next word of `text` at or after `pos`, with `pos` moved just past it; empty (and `pos` at
+// the end) when only blanks remain.
+std::string_view nextWord(std::string_view text, std::size_t& pos);
+
+// Reads the words of a text one after another.
+class Words {
+  public:
+    explicit Words(std::string_view text) : text_(text) {}
+    // The next word; false at the end of the text.
+    bool next(std::string_view& word) {
+        word = nextWord(text_, pos_);
+        return !word.empty();
+    }
+    // Just past the last word read.
+    std::size_t position() const { return pos_; }
+
+  private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace zev
