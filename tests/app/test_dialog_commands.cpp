@@ -391,18 +391,31 @@ class TestDialogCommands : public QObject {
         p.trigger(cmd::AddToProtocol);
         QCOMPARE(p.modal.size(), size_t(2));
 
-        // Closing the program asks about the changed protocol: Cancel keeps it open, Yes saves
+        // The edit and save commands of the menu reach the protocol window.
+        p.frame().mdiArea()->setActiveSubWindow(window);
+        const std::string entry = protocol->text();
+        p.trigger(cmd::EditClear);
+        QCOMPARE(protocol->text(), std::string());
+        p.trigger(cmd::EditUndo);
+        QCOMPARE(protocol->text(), entry);
+        const auto copy = p.ctx().settings.archDir / "OBR12.TXT";
+        QVERIFY(!std::filesystem::exists(copy));
+        p.trigger(cmd::FileSave);
+        QVERIFY(fileText(copy).find("Протокол обработки спектра") != std::string::npos);
+        QVERIFY(!protocol->isModified());
+
+        // Closing the program asks about a changed protocol: Cancel keeps it open, Yes saves
         // it under the copy name.
-        protocol->setModified(true);
+        protocol->appendPlainText(QStringLiteral("Заметка оператора"));
+        QVERIFY(protocol->isModified());
         p.ui.expectMessage(Answer::Cancel);
         QVERIFY(!p.frame().close());
         QCOMPARE(p.ui.messages().back().text,
                  std::string("Документ был изменен.\n\nХотите сохранить изменения ?"));
-        const auto copy = p.ctx().settings.archDir / "OBR12.TXT";
-        QVERIFY(!std::filesystem::exists(copy));
+        QVERIFY(fileText(copy).find("Заметка оператора") == std::string::npos);
         p.ui.expectMessage(Answer::Yes);
         QVERIFY(p.frame().close());
-        QVERIFY(fileText(copy).find("Протокол обработки спектра") != std::string::npos);
+        QVERIFY(fileText(copy).find("Заметка оператора") != std::string::npos);
     }
 
     void protocolFilesOpenAndDropIntoWindowsOfTheirOwn() {
