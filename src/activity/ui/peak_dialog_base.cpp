@@ -1,16 +1,13 @@
 #include "activity/ui/peak_dialog_base.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "activity/dialog_texts.h"
@@ -18,6 +15,7 @@
 #include "nuclides/nuk_lib.h"
 #include "peaks/tpic.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/standard_buffers.h"
@@ -32,32 +30,8 @@ QString toQ(const std::string& s) {
 }
 
 // The peak lines of the activity dialog are tab-separated: the list box sets tab stops every
-// 48 dialog units (a dialog unit is a quarter of the font's average character width).
-class TabStopDelegate : public QStyledItemDelegate {
-  public:
-    explicit TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
-        QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
-        to.setWrapMode(QTextOption::NoWrap);
-        to.setTabStopDistance(48.0 * opt.fontMetrics.averageCharWidth() / 4.0);
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(QPalette::Normal, (opt.state & QStyle::State_Selected)
-                                                                ? QPalette::HighlightedText
-                                                                : QPalette::Text));
-        painter->drawText(QRectF(r.adjusted(2, 0, 0, 0)), text, to);
-        painter->restore();
-    }
-};
+// 48 dialog units.
+constexpr int kListTabStepDlu = 48;
 
 }  // namespace
 
@@ -71,7 +45,7 @@ PeakDialogBase::PeakDialogBase(const ActivityHost& host, TFrameDocument& signalM
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("list%1").arg(kPeakList));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setItemDelegate(new TabStopDelegate(list_));
+    list_->setItemDelegate(new TabStopDelegate({}, kListTabStepDlu, list_));
     list_->setMinimumSize(460, 160);
     hint_ = new QLabel(QString::fromUtf8(activity_text::kChoosePeaks), this);
     hint_->setObjectName(QStringLiteral("text%1").arg(kHint));

@@ -1,22 +1,20 @@
 #include "calibration/ui/adkalibr.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "calibration/calibration_controller.h"
 #include "calibration/kal_qel.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/tframe_document.h"
 
@@ -25,43 +23,7 @@ namespace zev {
 namespace {
 
 // The list's lines are "channel\tenergy\tnuclide" with a tab stop every 48 dialog units.
-class TabStopDelegate : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-
-        QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
-        to.setWrapMode(QTextOption::NoWrap);
-        to.setTabStopDistance(tabStop(opt.fontMetrics));
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(
-            opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QRectF(opt.rect.adjusted(3, 0, -3, 0)), text, to);
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize s = QStyledItemDelegate::sizeHint(option, index);
-        const QString text = index.data().toString();
-        const qreal stop = tabStop(option.fontMetrics);
-        const int tabs = static_cast<int>(text.count(QLatin1Char('\t')));
-        s.setWidth(static_cast<int>(stop * tabs) +
-                   option.fontMetrics.horizontalAdvance(text.section(QLatin1Char('\t'), -1)) + 6);
-        return s;
-    }
-
-    static qreal tabStop(const QFontMetrics& fm) { return 48.0 * fm.averageCharWidth() / 4.0; }
-};
+constexpr int kListTabStepDlu = 48;
 
 QPushButton* makeButton(int id, const char* text, QWidget* parent) {
     auto* b = new QPushButton(QString::fromUtf8(text), parent);
@@ -113,8 +75,8 @@ ADKalibr::ADKalibr(Kal_qel& kal, TFrameDocument& accumulation, const ReferenceZo
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("list101"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setItemDelegate(new TabStopDelegate(list_));
-    list_->setMinimumSize(TabStopDelegate::tabStop(list_->fontMetrics()) * 3 + 40,
+    list_->setItemDelegate(new TabStopDelegate({}, kListTabStepDlu, list_));
+    list_->setMinimumSize(kListTabStepDlu * horizontalDialogUnit(list_->font()) * 3 + 40,
                           list_->fontMetrics().height() * 10);
 
     calibrate_ = makeButton(102, "Калибровать", this);

@@ -20,12 +20,15 @@
 #include "dose/dose_device.h"
 #include "dose/speaker.h"
 #include "dose/ui/beeper_timer.h"
-#include "dose/ui/tab_stop_list.h"
 #include "platform/clock.h"
+#include "platform/ui/dialog_units.h"
 
 namespace zev {
 
 namespace {
+
+// Past its own stops the protocol list goes on with the list box's default stop distance.
+constexpr int kProtocolTabStepDlu = 32;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -144,10 +147,10 @@ void TDozaDlg::buildLayout() {
     protocol_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* delegate = new TabStopDelegate(
         std::vector<int>(DoseMeasurement::kTabStops.begin(), DoseMeasurement::kTabStops.end()),
-        protocol_);
+        kProtocolTabStepDlu, protocol_);
     protocol_->setItemDelegate(delegate);
     // Room for a whole line: the last tab stop and a deviation column after it.
-    const qreal unit = TabStopDelegate::dialogUnit(protocol_->font());
+    const qreal unit = horizontalDialogUnit(protocol_->font());
     protocol_->setMinimumWidth(static_cast<int>((DoseMeasurement::kTabStops.back() + 34) * unit));
     protocol_->setMinimumHeight(protocol_->fontMetrics().height() * 12);
     auto* header = new QLabel(qs(std::string(DoseMeasurement::kListHeader)), this);

@@ -17,6 +17,7 @@
 
 #include "peaks/peak_text.h"
 #include "peaks/tpic.h"
+#include "platform/ui/dialog_units.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/tframe_document.h"
 
@@ -28,12 +29,6 @@ namespace {
 constexpr int kTitleLength = 253;
 // A mouse press this soon after the window became active is the click that activated it.
 constexpr qint64 kClickActivationMs = 500;
-
-// Dialog units of the system's dialog templates, on the dialog's own font.
-QPoint dialogUnits(const QWidget& w, int x, int y) {
-    const QFontMetrics fm(w.font());
-    return {x * fm.averageCharWidth() / 4, y * fm.height() / 8};
-}
 
 // The spectrum window around a view (its MDI child), or the view itself when it stands alone.
 QString spectrumWindowTitle(const QWidget* view) {
@@ -79,7 +74,7 @@ ADPickList::ADPickList(Notifier& notifier, QWidget* creatorView, QWidget* parent
     auto* totalLabel = new QLabel(QString::fromUtf8("Всего пиков"), this);
     count_ = new QLabel(QStringLiteral("0"), this);
     count_->setObjectName(QStringLiteral("static111"));
-    count_->setMinimumWidth(dialogUnits(*this, 23, 0).x());
+    count_->setMinimumWidth(dialogUnits(font(), 23, 0).x());
 
     auto* close = new QPushButton(QString::fromUtf8("Закрыть"), this);
     close->setObjectName(QStringLiteral("button103"));
@@ -124,7 +119,7 @@ ADPickList::ADPickList(Notifier& notifier, QWidget* creatorView, QWidget* parent
     lines_->viewport()->installEventFilter(this);
 
     if (parent) {
-        const QPoint at = dialogUnits(*this, 258, 12);
+        const QPoint at = dialogUnits(font(), 258, 12);
         move(parent->mapToGlobal(QPoint(0, 0)) + at);
     }
     syncSpin();

@@ -1,21 +1,18 @@
-#include "dose/ui/tab_stop_list.h"
+#include "platform/ui/dialog_units.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
 
 namespace zev {
 
 namespace {
-constexpr int kTrailingStepDlu = 32;
 constexpr int kTrailingStops = 8;
 }  // namespace
 
-TabStopDelegate::TabStopDelegate(std::vector<int> tabStopsDlu, QObject* parent)
-    : QStyledItemDelegate(parent), stops_(std::move(tabStopsDlu)) {}
-
-qreal TabStopDelegate::dialogUnit(const QFont& font) {
+qreal horizontalDialogUnit(const QFont& font) {
     // The dialog base unit is the average width of the Latin letters.
     static const QString letters =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
@@ -23,8 +20,19 @@ qreal TabStopDelegate::dialogUnit(const QFont& font) {
     return fm.horizontalAdvance(letters) / letters.size() / 4.0;
 }
 
+qreal verticalDialogUnit(const QFont& font) {
+    return QFontMetricsF(font).height() / 8.0;
+}
+
+QPoint dialogUnits(const QFont& font, int x, int y) {
+    return {qRound(x * horizontalDialogUnit(font)), qRound(y * verticalDialogUnit(font))};
+}
+
+TabStopDelegate::TabStopDelegate(std::vector<int> tabStopsDlu, int stepDlu, QObject* parent)
+    : QStyledItemDelegate(parent), stops_(std::move(tabStopsDlu)), step_(stepDlu) {}
+
 std::vector<qreal> TabStopDelegate::tabPositions(const QFont& font) const {
-    const qreal unit = dialogUnit(font);
+    const qreal unit = horizontalDialogUnit(font);
     std::vector<qreal> px;
     int last = 0;
     for (int dlu : stops_) {
@@ -32,7 +40,7 @@ std::vector<qreal> TabStopDelegate::tabPositions(const QFont& font) const {
         last = dlu;
     }
     for (int i = 1; i <= kTrailingStops; ++i)
-        px.push_back((last + i * kTrailingStepDlu) * unit);
+        px.push_back((last + i * step_) * unit);
     return px;
 }
 
@@ -52,6 +60,8 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     for (qreal x : tabPositions(opt.font))
         tabs.append(x);
     textOption.setTabArray(tabs);
+    // Past the listed positions the text layout goes on at multiples of the step.
+    textOption.setTabStopDistance(step_ * horizontalDialogUnit(opt.font));
 
     const QRect textRect =
         style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(2, 0, 0, 0);
