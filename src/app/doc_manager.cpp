@@ -161,7 +161,7 @@ DocManager::~DocManager() {
         if (e->listener) e->doc->removeListener(e->listener);
         e->listener = 0;
         if (e->window) {
-            disconnect(e->window, nullptr, this, nullptr);
+            if (e->view) disconnect(e->view, nullptr, this, nullptr);
             e->window->canClose = nullptr;
             delete e->window.data();
         }
@@ -205,7 +205,9 @@ DocManager::Entry& DocManager::addDocument(std::unique_ptr<TFrameDocument> doc, 
         if (DocumentWindow* from = standardWindow(source))
             emit ctx_.notifier.copySpectrum(from, window);
     };
-    connect(window, &QObject::destroyed, this, [this, d] { removeEntry(d); });
+    // The document goes when its view has gone: a window announces its destruction before its
+    // children (the view, which still speaks to the document) are destroyed.
+    connect(view, &QObject::destroyed, this, [this, d] { removeEntry(d); });
     entry->listener = d->addListener([this, d](int) { updateTitle(*d); });
     entry->window = window;
     entry->view = view;
