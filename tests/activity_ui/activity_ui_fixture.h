@@ -4,7 +4,6 @@
 // views that record the commands they are sent.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -27,19 +26,11 @@
 #include "spectrum/spectrum_env.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
+#include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
-
-// Unscripted message and input boxes the scripted user met so far (it records them as
-// GoogleTest failures, which a Qt test must look at itself).
-inline int unscriptedBoxes() {
-    const ::testing::TestResult& r = ::testing::UnitTest::GetInstance()->ad_hoc_test_result();
-    int n = 0;
-    for (int i = 0; i < r.total_part_count(); ++i)
-        n += r.GetTestPartResult(i).failed();
-    return n;
-}
 
 // A view that only records the commands sent to it.
 class RecordingView : public QWidget, public CommandTarget {
@@ -121,7 +112,7 @@ struct ActivityUiFixture {
     Frame_qel& sigFon() { return *docs[kBufSignalFon]->getRecord(); }
     Frame_qel& background() { return *docs[kBufFon]->getRecord(); }
     TPicList& peaks() { return docs[kBufSignalFon]->peaks; }
-    std::string rep() const { return readFileBytes(paths.akprobRep).value_or("<missing>"); }
+    std::string rep() const { return readBytes(paths.akprobRep); }
 
     // Counts in the Signal-background spectrum, so it is not empty.
     void fillSigFon(uint32_t liveTime = 100) {
@@ -130,14 +121,6 @@ struct ActivityUiFixture {
             f.measuredCounts[c] = f.displayCounts[c] = 1;
         f.liveTime = liveTime;
         f.integral = f.sumDisplayCounts();
-    }
-
-    // Writes a PNG of `w` when ZEV_SHOT_DIR names a folder (for looking at the layout).
-    static void shot(QWidget& w, const char* name) {
-        const QString dirName = qEnvironmentVariable("ZEV_SHOT_DIR");
-        if (dirName.isEmpty()) return;
-        w.adjustSize();
-        w.grab().save(QDir(dirName).filePath(QString::fromUtf8(name) + ".png"));
     }
 
     QTemporaryDir dir;

@@ -105,7 +105,7 @@ void TestActivityDialogs::peakDialogsShowTheSampleThenTheirPeakLines() {
         QVERIFY(d->button(102)->isEnabled());
         QVERIFY(d->button(PeakDialogBase::kRemove)->isEnabled());
         if (c.calibration) QVERIFY(d->findChild<QLineEdit*>("edit108")->isEnabled());
-        ActivityUiFixture::shot(*d, c.calibration ? "akprobg" : "akprob");
+        test::saveShot(*d, c.calibration ? "akprobg" : "akprob");
 
         // The sample fields are set on the first refresh only: typed values stay.
         d->volumeEdit()->setText("1234");
@@ -329,7 +329,7 @@ void TestActivityDialogs::naturalCalibrationMeasuresTheChosenKindOnly() {
     // On creation: background noted empty, Signal-background recomputed with negatives clipped.
     QVERIFY(d.backgroundMissing());
     QCOMPARE(f.recomputed, std::vector<bool>{false});
-    ActivityUiFixture::shot(d, "akerng");
+    test::saveShot(d, "akerng");
 
     // No kind chosen: refused after the file was reloaded.
     d.activityEdit()->setText("1000");
@@ -371,7 +371,7 @@ void TestActivityDialogs::naturalActivityDialog() {
     QCOMPARE(text(d.massEdit()), std::string("0.2500"));
     QVERIFY(d.backgroundMissing());
     QCOMPARE(f.recomputed, std::vector<bool>{false});
-    ActivityUiFixture::shot(d, "akern");
+    test::saveShot(d, "akern");
 
     f.ui.expectMessage();
     QVERIFY(!d.compute().has_value());

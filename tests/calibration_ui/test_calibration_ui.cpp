@@ -19,6 +19,7 @@
 #include "spectrum/frame_qel.h"
 #include "spectrum/spectrum_env.h"
 #include "spectrum/tframe_document.h"
+#include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
 
 using namespace zev;
@@ -34,13 +35,6 @@ TPic peak(float channel, float lineEnergy, const char* nuclide = "_____") {
     p.lineEnergy = lineEnergy;
     p.setNuclide(nuclide);
     return p;
-}
-
-QStringList texts(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
 }
 
 }  // namespace
@@ -134,8 +128,9 @@ void TestCalibrationUi::theListAndButtonsFollowTheAccumulationPeaks() {
     QCOMPARE(d.peakList()->count(), 0);
 
     emit notifier_->peakListChanged(nullptr, doc_.get());
-    QCOMPARE(texts(d.peakList()), (QStringList{QString::fromUtf8("Канал 170 \t0.662 МэВ\tCs137"),
-                                               QString::fromUtf8("Канал 715 \t0.000 МэВ\tрепер")}));
+    QCOMPARE(test::itemTexts(d.peakList()),
+             (QStringList{QString::fromUtf8("Канал 170 \t0.662 МэВ\tCs137"),
+                          QString::fromUtf8("Канал 715 \t0.000 МэВ\tрепер")}));
     QCOMPARE(d.peakList()->currentRow(), 1);
     QCOMPARE(d.hintLabel()->text(), QString::fromUtf8("Оставьте только реперные пики..."));
     QCOMPARE(d.startOffsetField()->text(), QStringLiteral("0"));
@@ -258,7 +253,8 @@ void TestCalibrationUi::calibrateTakesTheTypedOffsetAndShowsTheNewSearch() {
     QCOMPARE(kal_->startOffset, 4.0f);
     QCOMPARE(kal_->calibrationPoints.count, 3);
     QCOMPARE(kal_->calibrationPoints.upperChannel, 715.0f);
-    QCOMPARE(texts(d.peakList()), QStringList{QString::fromUtf8("Канал 171 \t0.000 МэВ\t_____")});
+    QCOMPARE(test::itemTexts(d.peakList()),
+             QStringList{QString::fromUtf8("Канал 171 \t0.000 МэВ\t_____")});
     QVERIFY(d.button(104)->isEnabled());
     QCOMPARE(d.startOffsetField()->text(), QStringLiteral("4"));
 }

@@ -19,10 +19,12 @@
 #include "platform/atomic_file.h"
 #include "platform/ui/command_ids.h"
 #include "spectrum/standard_buffers.h"
+#include "support/qt_test_support.h"
 #include "view_fixture.h"
 
 using namespace zev;
 using zev::test::ViewFixture;
+using zev::test::whenShown;
 
 namespace {
 
@@ -38,21 +40,6 @@ TPic peakAt(int left, int right, float channel, float rate = 0.0f) {
 QByteArray recordBytes(const Ofor& r) {
     auto b = r.toRecordBytes();
     return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size()));
-}
-
-// Runs `action` on the first top-level widget of type T once the event loop reaches it (the
-// dialogs are modal and run their own loop).
-template <class T, class F>
-void whenShown(F action) {
-    QTimer::singleShot(0, [action] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) {
-                action(d);
-                return;
-            }
-        }
-        QFAIL("dialog did not open");
-    });
 }
 
 QRgb pixel(TFrame_view& v, int x, int y) {

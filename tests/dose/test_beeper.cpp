@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dose/wave_playback.h"
-#include "dose_fakes.h"
+#include "support/dose_fakes.h"
 #include "support/scripted_interaction.h"
 
 namespace zev::test {

@@ -7,12 +7,14 @@
 #include <deque>
 #include <memory>
 
-#include "dose_fakes.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
+#include "support/dose_fakes.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
 namespace {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "dose/dose_measurement.h"
-#include "dose_fakes.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
+#include "support/dose_fakes.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
 namespace {

@@ -13,14 +13,16 @@
 #include "calibration/stabilization.h"
 #include "dose/beeper.h"
 #include "dose/dose_measurement.h"
-#include "dose_fakes.h"
 #include "peaks/pic_qel.h"
 #include "peaks/smoothing.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "spectrum/spectrum_env.h"
 #include "spectrum/tframe_document.h"
+#include "support/dose_fakes.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
 namespace {

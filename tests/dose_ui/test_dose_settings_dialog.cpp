@@ -53,11 +53,11 @@ class DoseSettingsDialogTest : public QObject {
         ini_ = std::filesystem::path(dir_->path().toStdString()) / "ZEV.INI";
         state_ = DoseState{};
         ui_ = ScriptedInteraction{};
-        newInteractionFailures();
+        newUnscriptedBoxes();
     }
     void cleanup() {
         delete dialog_.data();
-        QCOMPARE(newInteractionFailures(), 0);
+        QCOMPARE(newUnscriptedBoxes(), 0);
         QVERIFY(ui_.allAnswersUsed());
     }
 

@@ -36,7 +36,7 @@ class DoseWindowTest : public QObject {
     DoseState state_;
     FakeDoseDevice device_;
     FakeBattery battery_;
-    CountingSpeaker speaker_;
+    FakeSpeaker speaker_;
     ScriptedInteraction ui_;
     ManualClock clock_;
     QPointer<TDozaDlg> window_;
@@ -93,14 +93,14 @@ class DoseWindowTest : public QObject {
         state_ = DoseState{};
         device_ = FakeDoseDevice{};
         battery_ = FakeBattery{};
-        speaker_ = CountingSpeaker{};
+        speaker_ = FakeSpeaker{};
         ui_ = ScriptedInteraction{};
         clock_.wall = kStart;
-        newInteractionFailures();
+        newUnscriptedBoxes();
     }
     void cleanup() {
         delete window_.data();
-        QCOMPARE(newInteractionFailures(), 0);
+        QCOMPARE(newUnscriptedBoxes(), 0);
         QVERIFY(ui_.allAnswersUsed());
     }
 

@@ -32,8 +32,8 @@ class SoundTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { newInteractionFailures(); }
-    void cleanup() { QCOMPARE(newInteractionFailures(), 0); }
+    void init() { newUnscriptedBoxes(); }
+    void cleanup() { QCOMPARE(newUnscriptedBoxes(), 0); }
 
     void theStartUpSoundIsAShortPcmWave() {
         const std::string b = readBytes(kBright);

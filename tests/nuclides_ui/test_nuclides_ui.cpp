@@ -18,26 +18,13 @@
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
 
 using namespace zev;
+using zev::test::whenShown;
 
 namespace {
-
-// Runs `action` on the visible window of type T once the event loop reaches it (the dialogs
-// run their own loop).
-template <class T, class F>
-void whenShown(F action) {
-    QTimer::singleShot(0, [action] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<T*>(w); d && d->isVisible()) {
-                action(d);
-                return;
-            }
-        }
-        QFAIL("dialog did not open");
-    });
-}
 
 NukLib libraryOf(std::initializer_list<const char*> names) {
     NukLib lib;
@@ -58,20 +45,6 @@ QStringList texts(const QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->data(ADNLib::kEntryRole).toString();
-    return out;
-}
-
-QStringList shown(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
-
-QStringList texts(const QComboBox* box) {
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
     return out;
 }
 
@@ -158,7 +131,7 @@ void TestNuclidesUi::openingShowsTheListAndTheCurrentLibrary() {
     QCOMPARE(dlg->windowTitle(), QString::fromUtf8("Библиотеки нуклидов"));
     QCOMPARE(texts(dlg->entryList()), (QStringList{entryText("Основная", "main.nlb"),
                                                    entryText("Природные", "natural.nlb")}));
-    QCOMPARE(shown(dlg->entryList()),
+    QCOMPARE(test::itemTexts(dlg->entryList()),
              (QStringList{QString::fromUtf8("Основная"), QString::fromUtf8("Природные")}));
     QCOMPARE(dlg->entryList()->currentRow(), 1);
     QCOMPARE(dlg->pathField()->text(), QStringLiteral("natural.nlb"));
@@ -353,7 +326,7 @@ void TestNuclidesUi::editorNuclidesAndHalfLifeUnits() {
     NukLib lib = libraryOf({"Cs-137", "K-40"});
     lib.at(1).halfLife = static_cast<float>(1e10 * kHalfLifeYearUnit);
     ADNLibEd ed(lib, *ui_);
-    QCOMPARE(texts(ed.nuclideBox()), (QStringList{"Cs-137", "K-40"}));
+    QCOMPARE(test::itemTexts(ed.nuclideBox()), (QStringList{"Cs-137", "K-40"}));
     QCOMPARE(ed.halfLifeField()->text(), QStringLiteral("2        "));
 
     // A half-life that needs an exponent is shown without "+".
@@ -389,13 +362,13 @@ void TestNuclidesUi::editorNuclidesAndHalfLifeUnits() {
     QCOMPARE(QString::fromStdString(ui_->calls().back().caption),
              QString::fromUtf8("Удалить нуклид"));
     QCOMPARE(lib.count(), size_t(2));
-    QCOMPARE(texts(ed.nuclideBox()), (QStringList{"Cs-137", "K-40"}));
+    QCOMPARE(test::itemTexts(ed.nuclideBox()), (QStringList{"Cs-137", "K-40"}));
 }
 
 void TestNuclidesUi::editorLines() {
     NukLib lib = libraryOf({"Eu-152"});
     ADNLibEd ed(lib, *ui_);
-    QCOMPARE(texts(ed.lineBox()), QStringList{"0.1000   "});
+    QCOMPARE(test::itemTexts(ed.lineBox()), QStringList{"0.1000   "});
     QCOMPARE(ed.yieldField()->text(), QStringLiteral("50.0000  "));
 
     ed.lineBox()->setEditText(QStringLiteral("1.408"));
@@ -404,7 +377,7 @@ void TestNuclidesUi::editorLines() {
     ed.lineBox()->setEditText(QStringLiteral("0.344"));
     ed.yieldField()->setText(QStringLiteral("26.5"));
     ed.button(109)->click();
-    QCOMPARE(texts(ed.lineBox()), (QStringList{"0.1000   ", "0.3440   ", "1.4080   "}));
+    QCOMPARE(test::itemTexts(ed.lineBox()), (QStringList{"0.1000   ", "0.3440   ", "1.4080   "}));
     QCOMPARE(ed.lineBox()->currentIndex(), 1);
     QCOMPARE(ed.yieldField()->text(), QStringLiteral("26.5000  "));
 
@@ -418,7 +391,7 @@ void TestNuclidesUi::editorLines() {
     ed.button(110)->click();
     QCOMPARE(QString::fromStdString(ui_->calls().back().text),
              QString::fromUtf8("Удалить линию из списка ?"));
-    QCOMPARE(texts(ed.lineBox()), (QStringList{"0.1000   ", "0.3440   "}));
+    QCOMPARE(test::itemTexts(ed.lineBox()), (QStringList{"0.1000   ", "0.3440   "}));
     QCOMPARE(lib.lineCount(0), size_t(2));
 
     // Without lines nothing is offered for removal.

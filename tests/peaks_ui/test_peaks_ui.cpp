@@ -22,6 +22,7 @@
 #include "platform/ui/notifier.h"
 #include "spectrum/spectrum_env.h"
 #include "spectrum/tframe_document.h"
+#include "support/qt_test_support.h"
 
 using namespace zev;
 
@@ -48,13 +49,6 @@ struct Window {
     std::unique_ptr<QWidget> frame;
     QWidget* view = nullptr;
 };
-
-QStringList texts(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
-}
 
 QStringList expectedLines(const TPic& p) {
     QStringList out;
@@ -140,7 +134,7 @@ void TestPeaksUi::refreshShowsTheCurrentPeakOfTheAnnouncingView() {
     QCOMPARE(dlg.indexMinimum(), 1);
     QCOMPARE(dlg.indexMaximum(), 3);
     QCOMPARE(dlg.indexValue(), shownValue);
-    QCOMPARE(texts(dlg.lineList()), expectedLines(docA_->peaks.at(shownValue - 1)));
+    QCOMPARE(test::itemTexts(dlg.lineList()), expectedLines(docA_->peaks.at(shownValue - 1)));
     QVERIFY(!dlg.indexControl()->isVisibleTo(&dlg));
     // Showing a peak is not choosing one: the list's current index stays as the view set it.
     QCOMPARE(docA_->peaks.currentIndex, currentIndex);
@@ -182,7 +176,7 @@ void TestPeaksUi::followsTheLastViewAndIgnoresOtherLists() {
     docB_->peaks.currentIndex = 1;
     emit notifier_->currentPeakChanged(1, docB_.get());
     QCOMPARE(dlg.countLabel()->text(), QStringLiteral("2"));
-    QCOMPARE(texts(dlg.lineList()), expectedLines(docB_->peaks.at(1)));
+    QCOMPARE(test::itemTexts(dlg.lineList()), expectedLines(docB_->peaks.at(1)));
     QCOMPARE(dlg.titleField()->text(), QStringLiteral("ARCH1.QEL"));
 
     // An announcement without a view shows the list under the creating view's window.
@@ -207,7 +201,7 @@ void TestPeaksUi::indexControlSelectsAndAnnouncesThePeak() {
     QCOMPARE(spy.at(0).at(0).toInt(), 2);
     QCOMPARE(spy.at(0).at(1).value<TFrameDocument*>(), docA_.get());
     QCOMPARE(linesSeen, 11);
-    const QStringList third = texts(dlg.lineList());
+    const QStringList third = test::itemTexts(dlg.lineList());
     QCOMPARE(third, expectedLines(docA_->peaks.at(2)));
     // A negative rounded area reads as a signed number.
     QVERIFY(third.at(4).startsWith(QString::fromUtf8("площадь пика      -12 (±")));

@@ -26,21 +26,11 @@
 #include "spectrum/spectrum_env.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
+#include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
+#include "support/temp_dir.h"
 
 namespace zev::test {
-
-inline int unscriptedBoxes() {
-    const ::testing::TestResult& r = ::testing::UnitTest::GetInstance()->ad_hoc_test_result();
-    int n = 0;
-    for (int i = 0; i < r.total_part_count(); ++i)
-        n += r.GetTestPartResult(i).failed();
-    return n;
-}
-
-inline std::string readFile(const std::filesystem::path& p) {
-    return readFileBytes(p).value_or("<missing>");
-}
 
 struct ProtocolUiFixture {
     ProtocolUiFixture() {
@@ -89,11 +79,6 @@ struct ProtocolUiFixture {
     std::filesystem::path working() const { return archive() / "ZEV_PROT.TXT"; }
     TFrameDocument& doc(int i) { return *docs[i]; }
 
-    static void shot(QWidget& w, const char* name) {
-        const QString dirName = qEnvironmentVariable("ZEV_SHOT_DIR");
-        if (dirName.isEmpty()) return;
-        w.grab().save(QDir(dirName).filePath(QString::fromUtf8(name) + ".png"));
-    }
     static void keep(const std::filesystem::path& file, const char* name) {
         const QString dirName = qEnvironmentVariable("ZEV_SHOT_DIR");
         if (dirName.isEmpty()) return;

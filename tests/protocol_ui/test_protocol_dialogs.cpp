@@ -12,7 +12,7 @@
 
 using namespace zev;
 using zev::test::ProtocolUiFixture;
-using zev::test::readFile;
+using zev::test::readBytes;
 
 namespace {
 
@@ -70,8 +70,8 @@ void TestProtocolDialogs::showingTheProtocolTwiceKeepsOneWindow() {
     session.showProtocol();
     ADProtViev* view = session.view();
     QVERIFY(view != nullptr);
-    QCOMPARE(readFile(f.working()), std::string("\r\n\r\n"));
-    QCOMPARE(readFile(f.archive() / "ZEV_PROT.BAK"), std::string("earlier session\r\n"));
+    QCOMPARE(readBytes(f.working()), std::string("\r\n\r\n"));
+    QCOMPARE(readBytes(f.archive() / "ZEV_PROT.BAK"), std::string("earlier session\r\n"));
     QCOMPARE(view->text(), std::string("\n\n"));
     QCOMPARE(view->windowTitle().toStdString(), std::string("Протокол-OBR12.TXT"));
     QCOMPARE(f.placed, 1);
@@ -99,7 +99,7 @@ void TestProtocolDialogs::entriesFollowTheWindowTextInTheWorkingFile() {
     session.addToProtocol(f.view.get());
     const std::string first = entryNow(f, false);
     QVERIFY(first.find("Файл спектра не сохранен\n") != std::string::npos);
-    QCOMPARE(readFile(f.working()), protocolFileBytes("Образец 7\n" + first));
+    QCOMPARE(readBytes(f.working()), protocolFileBytes("Образец 7\n" + first));
     QCOMPARE(view->text(), "Образец 7\n" + first);
     QVERIFY(view->isModified());
     QCOMPARE(f.shown, 1);
@@ -115,7 +115,7 @@ void TestProtocolDialogs::entriesFollowTheWindowTextInTheWorkingFile() {
     QCOMPARE(view->windowTitle().toStdString(), std::string("Протокол-OBR12.TXT"));
     QCOMPARE(f.shown, 2);
     view->resize(760, 560);
-    ProtocolUiFixture::shot(*view, "protocol_view");
+    test::saveShot(*view, "protocol_view", false);
     QCOMPARE(f.ui.messageCount(), 0);
     delete view;
 }
@@ -136,7 +136,7 @@ void TestProtocolDialogs::aFailedAppendKeepsTheFileAndTheDialog() {
     QCOMPARE(m[0].text, "Невозможна запись в файл протокола\n" + f.working().string());
     QCOMPARE(m[0].caption, std::string("Ошибка записи файла"));
     QCOMPARE(m[0].icon, Icon::Exclamation);
-    QCOMPARE(readFile(f.working()), std::string("\r\n\r\n"));
+    QCOMPARE(readBytes(f.working()), std::string("\r\n\r\n"));
     QCOMPARE(view->text(), std::string("kept\n"));
     QCOMPARE(dialog.result(), 0);
     QVERIFY(!session.options().detailed);
@@ -162,7 +162,7 @@ void TestProtocolDialogs::optionsAreKeptForTheSessionWhenAnEntryIsAdded() {
         QVERIFY(d.option(ADProtPar::kComments)->isChecked());
         QVERIFY(d.option(ADProtPar::kGraph)->isChecked());
         QVERIFY(!d.option(ADProtPar::kDetailed)->isChecked());
-        ProtocolUiFixture::shot(d, "adprotpar");
+        test::saveShot(d, "adprotpar", false);
         d.option(ADProtPar::kDetailed)->setChecked(true);
         d.option(ADProtPar::kComments)->setChecked(false);
         QTest::mouseClick(d.button(ADProtPar::kCancel), Qt::LeftButton);
@@ -216,7 +216,7 @@ void TestProtocolDialogs::plotImageUsesThePrintColoursNotTheWindows() {
     QTest::mouseClick(dialog->button(ADProtPar::kColours), Qt::LeftButton);
     QVERIFY(started && *started == windowLook);
     const auto bytes = print.toFileBytes();
-    QCOMPARE(readFile(f.paths.programDir / "prn.ofo"),
+    QCOMPARE(readBytes(f.paths.programDir / "prn.ofo"),
              std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     QCOMPARE(QImage(QString::fromStdString(image.string()), "BMP").pixel(2, 2),
              qRgb(255, 255, 255));
@@ -236,7 +236,7 @@ void TestProtocolDialogs::plotImageUsesThePrintColoursNotTheWindows() {
     ProtocolSession cancelling(f.setup);
     ADProtPar third(cancelling, f.view.get());
     QTest::mouseClick(third.button(ADProtPar::kColours), Qt::LeftButton);
-    QCOMPARE(readFile(f.paths.programDir / "prn.ofo"),
+    QCOMPARE(readBytes(f.paths.programDir / "prn.ofo"),
              std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     QCOMPARE(f.ui.messageCount(), 0);
     delete view;
@@ -276,14 +276,14 @@ void TestProtocolDialogs::saveGoesToTheCopyNameAndSaveAsElsewhere() {
     view->setModified(true);
 
     QVERIFY(view->handleCommand(cmd::FileSave));
-    QCOMPARE(readFile(f.archive() / "OBR12.TXT"), protocolFileBytes("Протокол за день\n"));
-    QCOMPARE(readFile(f.working()), std::string("\r\n\r\n"));
+    QCOMPARE(readBytes(f.archive() / "OBR12.TXT"), protocolFileBytes("Протокол за день\n"));
+    QCOMPARE(readBytes(f.working()), std::string("\r\n\r\n"));
     QVERIFY(!view->isModified());
 
     view->appendPlainText("ещё");
     QVERIFY(view->handleCommand(cmd::FileSaveAs));
     QCOMPARE(offeredDir, f.archive());
-    QCOMPARE(readFile(other), protocolFileBytes("Протокол за день\n\nещё"));
+    QCOMPARE(readBytes(other), protocolFileBytes("Протокол за день\n\nещё"));
     QCOMPARE(view->windowTitle().toStdString(), std::string("Протокол - other.TXT"));
     QCOMPARE(view->names().workingFile, f.working());
 
@@ -361,7 +361,7 @@ void TestProtocolDialogs::anotherProtocolFileOpensInAViewOfItsOwn() {
 
     view->appendPlainText("сегодня");
     QVERIFY(view->save());
-    QCOMPARE(readFile(old), protocolFileBytes("Протокол обработки\nвчера\n\nсегодня"));
+    QCOMPARE(readBytes(old), protocolFileBytes("Протокол обработки\nвчера\n\nсегодня"));
     QVERIFY(!std::filesystem::exists(f.archive() / "OBR12.TXT"));
 
     f.ui.expectMessage();

@@ -9,13 +9,13 @@
 
 using namespace zev;
 using zev::test::ProtocolUiFixture;
-using zev::test::readFile;
+using zev::test::readBytes;
 
 namespace {
 
 // Pages of a PDF as its page objects count them.
 int pdfPages(const std::filesystem::path& p) {
-    const QByteArray bytes = QByteArray::fromStdString(readFile(p));
+    const QByteArray bytes = QByteArray::fromStdString(readBytes(p));
     return int(QString::fromLatin1(bytes).count(QRegularExpression("/Type\\s*/Page[^s]")));
 }
 

@@ -18,6 +18,7 @@
 #include "radiometry/ui/adradmat.h"
 #include "radiometry/ui/adradmod.h"
 #include "spectrum/frame_qel.h"
+#include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
 
 namespace zev::test {
@@ -25,14 +26,6 @@ namespace zev::test {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-int newInteractionFailures() {
-    static int seen = 0;
-    const int now = ::testing::UnitTest::GetInstance()->ad_hoc_test_result().total_part_count();
-    const int fresh = now - seen;
-    seen = now;
-    return fresh;
-}
 
 // "mater.dat" as the program keeps it: CP1251 with CR LF.
 void writeMaterDat(const std::filesystem::path& path, const std::string& utf8) {
@@ -52,37 +45,6 @@ std::string readUtf8(const std::filesystem::path& path) {
     for (char c : cp1251ToUtf8(s.str()))
         if (c != '\r') text += c;
     return text;
-}
-
-void saveShot(QWidget& w, const QString& name) {
-    const QByteArray dir = qgetenv("ZEV_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    w.adjustSize();
-    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-template <class W>
-W* child(QWidget* parent, const char* name) {
-    W* w = parent->findChild<W*>(QLatin1StringView(name));
-    if (!w) qFatal("no control %s", name);
-    return w;
-}
-
-void click(QWidget* parent, const char* button) {
-    QTest::mouseClick(child<QAbstractButton>(parent, button), Qt::LeftButton);
-}
-
-void type(QWidget* parent, const char* field, const QString& text) {
-    QLineEdit* e = child<QLineEdit>(parent, field);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-}
-
-QStringList items(QComboBox* combo) {
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
 }
 
 // 1024 channels on 0..4 MeV with one count each: 767 counts below 3 MeV, in 10 s.
@@ -111,10 +73,10 @@ class RadiometryDialogsTest : public QObject {
         dir_ = std::make_unique<QTemporaryDir>();
         mater_ = std::filesystem::path(dir_->path().toStdString()) / "mater.dat";
         ui_ = ScriptedInteraction{};
-        newInteractionFailures();
+        newUnscriptedBoxes();
     }
     void cleanup() {
-        QCOMPARE(newInteractionFailures(), 0);
+        QCOMPARE(newUnscriptedBoxes(), 0);
         QVERIFY(ui_.allAnswersUsed());
     }
 
@@ -233,13 +195,14 @@ class RadiometryDialogsTest : public QObject {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Радиометрия - режим"));
         auto* layer1 = child<QComboBox>(&dialog, "material1");
         auto* layer3 = child<QComboBox>(&dialog, "material3");
-        QCOMPARE(items(layer1), (QStringList{"Свинец=1.25", "Железо=0.577"}));
+        QCOMPARE(itemTexts(layer1), (QStringList{"Свинец=1.25", "Железо=0.577"}));
         QCOMPARE(layer1->currentIndex(), 1);
         QCOMPARE(child<QComboBox>(&dialog, "material2")->currentIndex(), 0);
         QCOMPARE(layer3->currentIndex(), -1);  // index 7 is no material
         QCOMPARE(child<QLineEdit>(&dialog, "thickness2")->text(), QStringLiteral("2"));
         auto* geometry = child<QComboBox>(&dialog, "geometry");
-        QCOMPARE(items(geometry), (QStringList{"Точечный источник", "Плоский источник", "Шар"}));
+        QCOMPARE(itemTexts(geometry),
+                 (QStringList{"Точечный источник", "Плоский источник", "Шар"}));
         auto* surface = child<QLineEdit>(&dialog, "surface");
         QCOMPARE(surface->text(), QStringLiteral("10"));
 
@@ -288,7 +251,7 @@ class RadiometryDialogsTest : public QObject {
         QCOMPARE(offered, s.materials);
         QCOMPARE(offeredSelection, 0);
         auto* layer1 = child<QComboBox>(&dialog, "material1");
-        QCOMPARE(items(layer1), (QStringList{"Свинец=1.25", "Вода=0.0857", "Медь=0.651"}));
+        QCOMPARE(itemTexts(layer1), (QStringList{"Свинец=1.25", "Вода=0.0857", "Медь=0.651"}));
         QCOMPARE(layer1->currentIndex(), 2);
         // Layer 2 showed iron, which is gone; layer 3 finds its water again.
         QCOMPARE(child<QComboBox>(&dialog, "material2")->currentIndex(), -1);
@@ -314,7 +277,7 @@ class RadiometryDialogsTest : public QObject {
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Материал преграды"));
         auto* name = child<QComboBox>(&dialog, "name");
         auto* coefficient = child<QLineEdit>(&dialog, "coefficient");
-        QCOMPARE(items(name), (QStringList{"Свинец", "Железо", "Бетон"}));
+        QCOMPARE(itemTexts(name), (QStringList{"Свинец", "Железо", "Бетон"}));
         QCOMPARE(name->currentText(), QStringLiteral("Железо"));
         QCOMPARE(coefficient->text(), QStringLiteral("0.577"));
         name->setCurrentIndex(0);
@@ -339,7 +302,7 @@ class RadiometryDialogsTest : public QObject {
         click(&dialog, "delete");
         QCOMPARE(dialog.entries(),
                  (std::vector<std::string>{"Свинец=1.25", "Бетон", "Вольфрам=1.9"}));
-        QCOMPARE(items(name), (QStringList{"Свинец", "Бетон", "Вольфрам"}));
+        QCOMPARE(itemTexts(name), (QStringList{"Свинец", "Бетон", "Вольфрам"}));
 
         name->setCurrentIndex(0);
         click(&dialog, "new");

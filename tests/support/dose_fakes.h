@@ -1,17 +1,12 @@
 #pragma once
 // Test doubles for the dose meter: a driver whose channels answer from functions, a battery
-// poll recorder, a speaker that remembers whether it sounds, and a private settings folder.
-#include <gtest/gtest.h>
-
-#include <filesystem>
+// poll recorder, and a speaker that remembers whether it sounds and counts its beeps.
+#include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "dose/dose_device.h"
 #include "dose/speaker.h"
-#include "platform/atomic_file.h"
-#include "support/temp_dir.h"
 
 namespace zev::test {
 
@@ -50,6 +45,8 @@ class FakeBattery : public BatteryPollRequester {
 class FakeSpeaker : public Speaker {
   public:
     void tone(double hz) override {
+        // A tone after silence starts a beep.
+        if (!sounding) ++beeps;
         sounding = true;
         lastHz = hz;
         ++toneCalls;
@@ -60,7 +57,7 @@ class FakeSpeaker : public Speaker {
     }
     bool sounding = false;
     double lastHz = 0.0;
-    int toneCalls = 0, offCalls = 0;
+    int toneCalls = 0, offCalls = 0, beeps = 0;
 };
 
 }  // namespace zev::test
