@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "activity/dialog_texts.h"
+#include "platform/ui/dialog_controls.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
 
@@ -17,13 +18,6 @@ namespace {
 Frame_qel* recordOf(const ActivityHost& host, int index) {
     TFrameDocument* d = hostDocument(host, index);
     return d ? d->getRecord() : nullptr;
-}
-
-QPushButton* makeButton(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
 }
 
 }  // namespace
@@ -40,10 +34,10 @@ AkERN::AkERN(const ActivityHost& host, QWidget* parentView) : QDialog(parentView
     massLabel->setBuddy(mass_);
     auto* unit = new QLabel(QString::fromUtf8("кг"), this);
 
-    compute_ = makeButton(kCompute, "Вычислить...", this);
+    compute_ = dialogButton(kCompute, "Вычислить...", this);
     compute_->setDefault(true);
-    toProtocol_ = makeButton(kToProtocol, "В протокол", this);
-    close_ = makeButton(kClose, "Закрыть", this);
+    toProtocol_ = dialogButton(kToProtocol, "В протокол", this);
+    close_ = dialogButton(kClose, "Закрыть", this);
 
     auto* fields = new QHBoxLayout;
     fields->addWidget(massLabel);

@@ -15,6 +15,7 @@
 #include "nuclides/nuk_lib.h"
 #include "peaks/tpic.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/frame_qel.h"
@@ -94,9 +95,7 @@ QLineEdit* PeakDialogBase::addField(int id, const char* label, const char* text)
 }
 
 QPushButton* PeakDialogBase::addButton(int id, const char* text) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
+    QPushButton* b = dialogButton(id, text, this);
     buttonById_[id] = b;
     return b;
 }

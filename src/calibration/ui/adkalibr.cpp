@@ -14,6 +14,7 @@
 #include "calibration/kal_qel.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/tframe_document.h"
@@ -24,13 +25,6 @@ namespace {
 
 // The list's lines are "channel\tenergy\tnuclide" with a tab stop every 48 dialog units.
 constexpr int kListTabStepDlu = 48;
-
-QPushButton* makeButton(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 }  // namespace
 
@@ -79,16 +73,16 @@ ADKalibr::ADKalibr(Kal_qel& kal, TFrameDocument& accumulation, const ReferenceZo
     list_->setMinimumSize(kListTabStepDlu * horizontalDialogUnit(list_->font()) * 3 + 40,
                           list_->fontMetrics().height() * 10);
 
-    calibrate_ = makeButton(102, "Калибровать", this);
-    search_ = makeButton(103, "Поиск пиков", this);
-    save_ = makeButton(104, "Сохранить...", this);
-    add_ = makeButton(105, "Добавить", this);
-    close_ = makeButton(106, "Закрыть", this);
+    calibrate_ = dialogButton(102, "Калибровать", this);
+    search_ = dialogButton(103, "Поиск пиков", this);
+    save_ = dialogButton(104, "Сохранить...", this);
+    add_ = dialogButton(105, "Добавить", this);
+    close_ = dialogButton(106, "Закрыть", this);
     close_->setDefault(true);
-    helpButton_ = makeButton(107, "Справка", this);
-    edit_ = makeButton(108, "Редактировать...", this);
-    remove_ = makeButton(109, "Удалить", this);
-    toggle_ = makeButton(110, "Вкл/Выкл", this);
+    helpButton_ = dialogButton(107, "Справка", this);
+    edit_ = dialogButton(108, "Редактировать...", this);
+    remove_ = dialogButton(109, "Удалить", this);
+    toggle_ = dialogButton(110, "Вкл/Выкл", this);
 
     hint_ = new QLabel(this);
     hint_->setObjectName(QStringLiteral("static231"));

@@ -12,6 +12,7 @@
 
 #include "display/view_texts.h"
 #include "platform/codepage.h"
+#include "platform/ui/dialog_controls.h"
 #include "spectrum/frame_qel.h"
 
 namespace zev {
@@ -25,13 +26,6 @@ QLineEdit* readOnly(int id, const std::string& text, QWidget* parent) {
     e->setMinimumWidth(300);
     e->setObjectName(QStringLiteral("field%1").arg(id));
     return e;
-}
-
-QPushButton* button(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
 }
 
 // What the comment takes in the record: CP1251 bytes with CR LF line ends.
@@ -66,14 +60,14 @@ ADInfo1::ADInfo1(const Frame_qel& frame, const std::filesystem::path& documentPa
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] { limitLength(); });
 
     const VoiceComment voice = voiceComment(frame, documentPath);
-    auto* record = button(106, "за", this);
-    auto* play = button(107, "во", this);
+    auto* record = dialogButton(106, "за", this);
+    auto* play = dialogButton(107, "во", this);
     play->setEnabled(voice.exists);
     play->setToolTip(QString::fromStdString(voice.file.string()));
 
-    auto* save = button(103, "Сохранить", this);
-    auto* cancel = button(104, "Отменить", this);
-    auto* helpButton = button(105, "Справка", this);
+    auto* save = dialogButton(103, "Сохранить", this);
+    auto* cancel = dialogButton(104, "Отменить", this);
+    auto* helpButton = dialogButton(105, "Справка", this);
     save->setDefault(true);
     connect(save, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

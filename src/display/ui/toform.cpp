@@ -9,17 +9,11 @@
 #include <QVBoxLayout>
 
 #include "display/ui/plot_painter.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace zev {
 
 namespace {
-
-QPushButton* button(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QSpinBox* spin(int id, int value, QWidget* parent) {
     auto* s = new QSpinBox(parent);
@@ -60,10 +54,10 @@ TOform::TOform(const Ofor& record, std::filesystem::path appearanceFile, QWidget
     gridSpin_ = spin(101, record_.gridWidth, this);
     curveSpin_ = spin(102, record_.curveWidth, this);
     markerSpin_ = spin(103, record_.markerWidth, this);
-    auto* gridButton = button(106, "Сетка", this);
-    auto* curveButton = button(104, "График", this);
-    auto* markerButton = button(105, "Маркер", this);
-    auto* backButton = button(107, "Фон", this);
+    auto* gridButton = dialogButton(106, "Сетка", this);
+    auto* curveButton = dialogButton(104, "График", this);
+    auto* markerButton = dialogButton(105, "Маркер", this);
+    auto* backButton = dialogButton(107, "Фон", this);
     grid->addWidget(gridSpin_, 1, 0);
     grid->addWidget(gridButton, 1, 1);
     grid->addWidget(curveSpin_, 2, 0);
@@ -72,10 +66,10 @@ TOform::TOform(const Ofor& record, std::filesystem::path appearanceFile, QWidget
     grid->addWidget(markerButton, 3, 1);
     grid->addWidget(backButton, 4, 1);
 
-    auto* set = button(108, "Установить", this);
-    auto* all = button(109, "Для всех окон", this);
-    auto* cancel = button(110, "Отменить", this);
-    auto* helpButton = button(112, "Справка", this);
+    auto* set = dialogButton(108, "Установить", this);
+    auto* all = dialogButton(109, "Для всех окон", this);
+    auto* cancel = dialogButton(110, "Отменить", this);
+    auto* helpButton = dialogButton(112, "Справка", this);
     set->setDefault(true);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {set, all, cancel, helpButton})

@@ -12,19 +12,9 @@
 
 #include "nuclides/library_list.h"
 #include "nuclides/ui/adnlibed.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace zev {
-
-namespace {
-
-QPushButton* makeButton(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 ADNLib::ADNLib(LibraryCatalog& catalog, Interaction& ui, Hooks hooks, QWidget* parent)
     : QDialog(parent), catalog_(catalog), ui_(ui), hooks_(std::move(hooks)) {
@@ -37,12 +27,12 @@ ADNLib::ADNLib(LibraryCatalog& catalog, Interaction& ui, Hooks hooks, QWidget* p
     list_->setMinimumSize(list_->fontMetrics().averageCharWidth() * 30,
                           list_->fontMetrics().height() * 8);
 
-    add_ = makeButton(102, "Добавить", this);
-    edit_ = makeButton(103, "Редактировать", this);
-    remove_ = makeButton(104, "Удалить", this);
-    close_ = makeButton(105, "Закрыть", this);
+    add_ = dialogButton(102, "Добавить", this);
+    edit_ = dialogButton(103, "Редактировать", this);
+    remove_ = dialogButton(104, "Удалить", this);
+    close_ = dialogButton(105, "Закрыть", this);
     close_->setDefault(true);
-    helpButton_ = makeButton(106, "Справка", this);
+    helpButton_ = dialogButton(106, "Справка", this);
 
     path_ = new QLineEdit(this);
     path_->setObjectName(QStringLiteral("edit107"));

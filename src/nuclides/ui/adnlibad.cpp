@@ -7,18 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/dialog_controls.h"
+
 namespace zev {
 
 namespace {
 
 constexpr int kFieldLength = 255;
-
-QPushButton* makeButton(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 // The system's "description|pattern|..." filter as Qt name filters; patterns match either case.
 QStringList nameFilters(const QString& systemFilter) {
@@ -52,10 +47,10 @@ ADNLibAd::ADNLibAd(const QString& description, const QString& path, OpenFileHook
     description_->setObjectName(QStringLiteral("edit102"));
     description_->setMaxLength(kFieldLength);
 
-    auto* set = makeButton(103, "Установить", this);
+    auto* set = dialogButton(103, "Установить", this);
     set->setDefault(true);
-    auto* browseButton = makeButton(104, "Пролистать...", this);
-    auto* cancel = makeButton(105, "Отменить", this);
+    auto* browseButton = dialogButton(104, "Пролистать...", this);
+    auto* cancel = dialogButton(105, "Отменить", this);
     connect(set, &QPushButton::clicked, this, &QDialog::accept);
     connect(browseButton, &QPushButton::clicked, this, &ADNLibAd::browse);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -15,6 +15,7 @@
 
 #include "nuclides/library_editor.h"
 #include "nuclides/nuk_lib.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace zev {
 
@@ -31,13 +32,6 @@ class NumberCharValidator : public QValidator {
         return Acceptable;
     }
 };
-
-QPushButton* makeButton(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit* numberField(int id, QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -78,18 +72,18 @@ ADNLibEd::ADNLibEd(NukLib& library, Interaction& ui, std::function<void(int)> he
     auto* units = new QButtonGroup(this);
     units->addButton(years_);
     units->addButton(days_);
-    addNuclide_ = makeButton(105, "Добавить", this);
-    removeNuclide_ = makeButton(106, "Удалить", this);
+    addNuclide_ = dialogButton(105, "Добавить", this);
+    removeNuclide_ = dialogButton(106, "Удалить", this);
 
     lines_ = editableCombo(102, this);
     yield_ = numberField(104, this);
-    addLine_ = makeButton(109, "Добавить", this);
-    removeLine_ = makeButton(110, "Удалить", this);
+    addLine_ = dialogButton(109, "Добавить", this);
+    removeLine_ = dialogButton(110, "Удалить", this);
 
-    accept_ = makeButton(111, "Установить", this);
+    accept_ = dialogButton(111, "Установить", this);
     accept_->setDefault(true);
-    cancel_ = makeButton(112, "Отменить", this);
-    helpButton_ = makeButton(113, "Справка", this);
+    cancel_ = dialogButton(112, "Отменить", this);
+    helpButton_ = dialogButton(113, "Справка", this);
 
     auto* nuclideGrid = new QGridLayout;
     nuclideGrid->addWidget(new QLabel(QString::fromUtf8("Нуклид"), this), 0, 0);

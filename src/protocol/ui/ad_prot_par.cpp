@@ -13,6 +13,7 @@
 #include "display/ui/toform.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "platform/ui/dialog_controls.h"
 #include "protocol/protocol_entry.h"
 #include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/plot_export.h"
@@ -23,13 +24,6 @@
 namespace zev {
 
 namespace {
-
-QPushButton* makeButton(int id, const char* text, QWidget* parent) {
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QStringLiteral("button%1").arg(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QCheckBox* makeCheck(int id, const char* text, bool on, QWidget* parent) {
     auto* c = new QCheckBox(QString::fromUtf8(text), parent);
@@ -66,12 +60,12 @@ ADProtPar::ADProtPar(ProtocolSession& session, QWidget* spectrumView, QWidget* p
     detailed_ = makeCheck(kDetailed, "Подробно", o.detailed, this);
     comments_ = makeCheck(kComments, "Комментарии", o.comments, this);
     graph_ = makeCheck(kGraph, "График спектра", o.graph, this);
-    saveSpectrum_ = makeButton(kSaveSpectrum, "Сохранить спектр...", this);
-    colours_ = makeButton(kColours, "Цвета графика", this);
-    add_ = makeButton(kAdd, "Добавить", this);
+    saveSpectrum_ = dialogButton(kSaveSpectrum, "Сохранить спектр...", this);
+    colours_ = dialogButton(kColours, "Цвета графика", this);
+    add_ = dialogButton(kAdd, "Добавить", this);
     add_->setDefault(true);
-    cancel_ = makeButton(kCancel, "Отменить", this);
-    help_ = makeButton(kHelp, "Справка", this);
+    cancel_ = dialogButton(kCancel, "Отменить", this);
+    help_ = dialogButton(kHelp, "Справка", this);
 
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel(QString::fromUtf8("Спектр"), this), 0, 0);
