@@ -14,18 +14,17 @@
 #include "platform/profile.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/test_records.h"
 #include "support/test_workspace.h"
 
 namespace zev {
 namespace {
 
+using test::kResetCalibrationFile;
+using test::linePeak;
 using test::ScriptedInteraction;
 using test::TestWorkspace;
-
-const std::string kResetFile =
-    "3\r\n3\r\n1000\r\n1000\r\n3\r\n2\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0"
-    "\r\n"
-    "0\r\n";
+using test::vec;
 
 struct Fixture {
     TestWorkspace ws;
@@ -40,28 +39,6 @@ struct Fixture {
     std::string rep() const { return ws.read(ws.paths.akprobRep); }
 };
 
-ParamVector vec(std::initializer_list<double> values) {
-    ParamVector v;
-    for (double x : values)
-        v.values[static_cast<std::size_t>(v.count++)] = x;
-    return v;
-}
-
-TPic peak(float lineEnergy, float yield, float countRate, const char* name = "Cs137") {
-    TPic p;
-    p.channel = lineEnergy * 1023 / 4;
-    p.leftChannel = static_cast<int16_t>(p.channel - 6);
-    p.rightChannel = static_cast<int16_t>(p.channel + 6);
-    p.energy = lineEnergy;
-    p.lineEnergy = lineEnergy;
-    p.lineYield = yield;
-    p.countRate = countRate;
-    p.netArea = countRate * 100;
-    p.windowArea = countRate * 150;
-    p.setNuclide(name);
-    return p;
-}
-
 TEST(CalibrationStore, ResetContentsAndTheirFile) {
     Fixture f;
     f.ui.expectMessage(Answer::No);
@@ -75,7 +52,7 @@ TEST(CalibrationStore, ResetContentsAndTheirFile) {
     EXPECT_EQ(f.ui.messages()[0].caption, "Внимание");
     EXPECT_EQ(f.ui.messages()[0].buttons, Buttons::YesNo);
     EXPECT_EQ(f.calibration, resetCalibration());
-    EXPECT_EQ(f.rep(), kResetFile);
+    EXPECT_EQ(f.rep(), kResetCalibrationFile);
 }
 
 TEST(CalibrationStore, WriteAsksAndAnythingButNoWrites) {
@@ -84,7 +61,7 @@ TEST(CalibrationStore, WriteAsksAndAnythingButNoWrites) {
         f.calibration = resetCalibration();
         f.ui.expectMessage(a);
         writeCalibrationCommand(f.env);
-        EXPECT_EQ(f.rep(), a == Answer::No ? "<missing>" : kResetFile);
+        EXPECT_EQ(f.rep(), a == Answer::No ? "<missing>" : kResetCalibrationFile);
         EXPECT_EQ(f.ui.messages()[0].text,
                   "Вы действительно хотите записать  \n градуировочные коэффициенты на диск ? ");
         EXPECT_EQ(f.ui.messages()[0].icon, Icon::Question);
@@ -222,14 +199,14 @@ TEST(EfficiencyPoints, ReplaceWithinToleranceOrAppend) {
 
 TEST(PeakCalibration, MeasuresPointsFromTheIdentifiedPeaks) {
     Fixture f;
-    f.ws.write("AKPROB.REP", kResetFile);
+    f.ws.write("AKPROB.REP", kResetCalibrationFile);
     f.sigFon.liveTime = 100;
-    f.sigFon.measuredCounts[10] = 1000;           // 10 counts per second: no dead-time correction
-    f.peaks.insert(peak(0.662f, 85.1f, 50.0f));   // second in list order: replaces the point
-    f.peaks.insert(peak(0.6615f, 85.1f, 40.0f));  // of this one
-    f.peaks.insert(peak(0.0f, 0.0f, 30.0f, "_____"));   // not identified
-    f.peaks.insert(peak(1.173f, 0.0f, 30.0f, "Co60"));  // no yield: no point
-    f.peaks.insert(peak(1.332f, 99.98f, 20.0f, "Co60"));
+    f.sigFon.measuredCounts[10] = 1000;  // 10 counts per second: no dead-time correction
+    f.peaks.insert(linePeak(0.662f, 85.1f, 50.0f));   // second in list order: replaces the point
+    f.peaks.insert(linePeak(0.6615f, 85.1f, 40.0f));  // of this one
+    f.peaks.insert(linePeak(0.0f, 0.0f, 30.0f, "_____"));   // not identified
+    f.peaks.insert(linePeak(1.173f, 0.0f, 30.0f, "Co60"));  // no yield: no point
+    f.peaks.insert(linePeak(1.332f, 99.98f, 20.0f, "Co60"));
     PeakCalibrationInput in{&f.signal, &f.sigFon, &f.peaks, "0.5", "500", "1000"};
     f.ui.expectMessage(Answer::Yes);
     f.ui.expectMessage(Answer::Yes);
@@ -256,12 +233,12 @@ TEST(PeakCalibration, MeasuresPointsFromTheIdentifiedPeaks) {
 
 TEST(PeakCalibration, DensityAndDeadTimeEnterThePoint) {
     Fixture f;
-    f.ws.write("AKPROB.REP", kResetFile);
+    f.ws.write("AKPROB.REP", kResetCalibrationFile);
     f.ws.write("AKPROB.INI", "[KilTime]\r\nKil=1\r\n");
     f.sigFon.liveTime = 10;
     for (int c = 0; c < 1000; ++c)
         f.sigFon.measuredCounts[static_cast<std::size_t>(c)] = 20;  // 2000/s
-    f.peaks.insert(peak(0.662f, 85.1f, 50.0f));
+    f.peaks.insert(linePeak(0.662f, 85.1f, 50.0f));
     PeakCalibrationInput in{&f.signal, &f.sigFon, &f.peaks, "1.5", "1000", "2000"};
     f.ui.expectMessage(Answer::Yes);
     f.ui.expectMessage(Answer::No);  // not written
@@ -273,7 +250,7 @@ TEST(PeakCalibration, DensityAndDeadTimeEnterThePoint) {
     const double s = selfAbsorptionFactor(1.5, waterAttenuation(double(0.662f)));
     EXPECT_GT(s, 1.0);
     EXPECT_NEAR(f.calibration[1].values[1], std::log(s * eps), 1e-12);
-    EXPECT_EQ(f.rep(), kResetFile);
+    EXPECT_EQ(f.rep(), kResetCalibrationFile);
 }
 
 TEST(PeakCalibration, RefusalsAndTheirOrder) {
@@ -300,7 +277,7 @@ TEST(PeakCalibration, RefusalsAndTheirOrder) {
         Fixture f;
         f.ws.write("AKPROB.REP", "1\r\n2\r\n1\r\n1\r\n");  // only vector 0
         f.sigFon.liveTime = 10;
-        f.peaks.insert(peak(0.662f, 85.1f, 50.0f));
+        f.peaks.insert(linePeak(0.662f, 85.1f, 50.0f));
         f.ui.expectMessage(Answer::Yes);
         f.ui.expectMessage();
         PeakCalibrationInput in{&f.signal, &f.sigFon, &f.peaks, "2", "12000", "0.000e01"};
@@ -315,7 +292,7 @@ TEST(PeakCalibration, RefusalsAndTheirOrder) {
         Fixture f;
         f.ws.write("AKPROB.REP", "1\r\n2\r\n1\r\n1\r\n");
         f.sigFon.liveTime = 10;
-        f.peaks.insert(peak(0.662f, 85.1f, 50.0f));
+        f.peaks.insert(linePeak(0.662f, 85.1f, 50.0f));
         f.ui.expectMessage(Answer::Yes);
         f.ui.expectMessage(Answer::No);
         PeakCalibrationInput in{&f.signal, &f.sigFon, &f.peaks, "1", "1000", "1.234e+05"};
@@ -339,7 +316,7 @@ TEST(PeakLineEditing, TheLastMatchingNuclideWins) {
     lib.insert(a);
     lib.insert(b);
     ScriptedInteraction ui;
-    TPic p = peak(0.66f, 1.0f, 1.0f, "_____");
+    TPic p = linePeak(0.66f, 1.0f, 1.0f, "_____");
     p.channel = 169.4f;
     ui.expectInput("0.662");
     ASSERT_TRUE(editPeakLine(ui, lib, p));
@@ -366,7 +343,7 @@ TEST(PeakLineEditing, TheLastMatchingNuclideWins) {
 }
 
 TEST(PeakDialogTexts, ListLinesAndFields) {
-    TPic p = peak(0.662f, 85.1f, 1.0f);
+    TPic p = linePeak(0.662f, 85.1f, 1.0f);
     p.channel = 169.4f;
     EXPECT_EQ(calibrationPeakLine(p), "Канал 169        0.662 МэВ       Cs137");
     EXPECT_EQ(activityPeakLine(p), "Канал 169 \t0.662 МэВ\tCs137");

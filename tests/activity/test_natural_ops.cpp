@@ -7,18 +7,15 @@
 #include "activity/synthetic_spectrum.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/test_records.h"
 #include "support/test_workspace.h"
 
 namespace zev {
 namespace {
 
+using test::kResetCalibrationFile;
 using test::ScriptedInteraction;
 using test::TestWorkspace;
-
-const std::string kResetFile =
-    "3\r\n3\r\n1000\r\n1000\r\n3\r\n2\r\n0\r\n0\r\n10\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0"
-    "\r\n"
-    "0\r\n";
 
 // Fractional-edge sum of a flat spectrum of `level` counts per channel over [e1, e2] on the
 // default scale: the edge quirk covers x2 - x1 + 1 channels.
@@ -40,7 +37,7 @@ struct Fixture {
     std::vector<bool> recomputed;  // keepNegative of every recomputation
 
     Fixture() {
-        ws.write("AKPROB.REP", kResetFile);
+        ws.write("AKPROB.REP", kResetCalibrationFile);
         for (auto* s : {&signal, &sigFon}) {
             std::fill(s->displayCounts.begin(), s->displayCounts.end(), 10);
             std::fill(s->measuredCounts.begin(), s->measuredCounts.end(), 10);

@@ -6,6 +6,7 @@
 #include "peaks/tpic.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
+#include "support/test_records.h"
 #include "support/test_workspace.h"
 
 namespace zev {
@@ -13,13 +14,7 @@ namespace {
 
 using test::ScriptedInteraction;
 using test::TestWorkspace;
-
-ParamVector vec(std::initializer_list<double> values) {
-    ParamVector v;
-    for (double x : values)
-        v.values[static_cast<std::size_t>(v.count++)] = x;
-    return v;
-}
+using test::vec;
 
 TPic line(const char* name, float e, float yield, float net, float window, float rate, int left,
           int right) {

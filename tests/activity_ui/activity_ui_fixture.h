@@ -29,6 +29,7 @@
 #include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
+#include "support/test_records.h"
 
 namespace zev::test {
 
@@ -48,28 +49,6 @@ class RecordingView : public QWidget, public CommandTarget {
     }
     std::vector<int> commands;
 };
-
-inline ParamVector vec(std::initializer_list<double> values) {
-    ParamVector v;
-    for (double x : values)
-        v.values[static_cast<std::size_t>(v.count++)] = x;
-    return v;
-}
-
-// A peak of the default 0-4 MeV scale of 1024 channels with its line assigned.
-inline TPic linePeak(float lineEnergy, float yield, float countRate, const char* nuclide) {
-    TPic p;
-    p.channel = lineEnergy * 1023.0f / 4.0f;
-    p.leftChannel = static_cast<int16_t>(p.channel - 6);
-    p.rightChannel = static_cast<int16_t>(p.channel + 6);
-    p.energy = p.lineEnergy = lineEnergy;
-    p.lineYield = yield;
-    p.countRate = countRate;
-    p.netArea = countRate * 100;
-    p.windowArea = countRate * 150;
-    p.setNuclide(nuclide);
-    return p;
-}
 
 struct ActivityUiFixture {
     ActivityUiFixture() {

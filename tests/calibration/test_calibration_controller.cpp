@@ -9,11 +9,13 @@
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
+#include "support/test_records.h"
 
 namespace zev {
 namespace {
 
 namespace fs = std::filesystem;
+using test::calibrationPeak;
 
 struct FakeHost : CalibrationHost {
     void requestPeakSearch() override { ++searches; }
@@ -23,17 +25,6 @@ struct FakeHost : CalibrationHost {
     int searches = 0, repaints = 0, changes = 0;
     std::vector<int> announced;
 };
-
-TPic peak(float channel, float lineEnergy, const char* nuclide = "_____") {
-    TPic p;
-    p.leftChannel = static_cast<int16_t>(channel - 4);
-    p.rightChannel = static_cast<int16_t>(channel + 4);
-    p.channel = channel;
-    p.energy = channel * 4.0f / 1023.0f;
-    p.lineEnergy = lineEnergy;
-    p.setNuclide(nuclide);
-    return p;
-}
 
 class Calibration : public ::testing::Test {
   protected:
@@ -58,9 +49,9 @@ class Calibration : public ::testing::Test {
 };
 
 TEST_F(Calibration, CalibrateAsksEditsAndBuilds) {
-    peaks.insert(peak(170, 0.662f, "Cs137"));
-    peaks.insert(peak(300, 0.0f));
-    peaks.insert(peak(715, 0.0f, "репер"));
+    peaks.insert(calibrationPeak(170, 0.662f, "Cs137"));
+    peaks.insert(calibrationPeak(300, 0.0f));
+    peaks.insert(calibrationPeak(715, 0.0f, "репер"));
     ctl.setStartOffsetText("2.4");
     ui.expectMessage(Answer::Ok);
     ui.expectInput("1.17");
@@ -96,8 +87,8 @@ TEST_F(Calibration, CalibrateStopsOnEveryRefusal) {
               "Накопите спектр реперных гамма-источников\n и произведите поиск пиков.");
 
     // The question answered Cancel, then an edit cancelled: nothing changes, nothing more said.
-    peaks.insert(peak(170, 0.662f));
-    peaks.insert(peak(300, 0.0f));
+    peaks.insert(calibrationPeak(170, 0.662f));
+    peaks.insert(calibrationPeak(300, 0.0f));
     const Repers before = kal.calibrationPoints;
     ui.expectMessage(Answer::Cancel);
     EXPECT_FALSE(ctl.calibrate());
@@ -110,7 +101,7 @@ TEST_F(Calibration, CalibrateStopsOnEveryRefusal) {
 }
 
 TEST_F(Calibration, TheReferenceChannelMustLieInsideTheSpectrum) {
-    peaks.insert(peak(170, 0.662f));
+    peaks.insert(calibrationPeak(170, 0.662f));
     struct Case {
         std::optional<std::string> reply;
         bool ok;
@@ -142,8 +133,8 @@ TEST_F(Calibration, TheReferenceChannelMustLieInsideTheSpectrum) {
 }
 
 TEST_F(Calibration, APeakNamedReferenceDuringTheRunIsNotItsReference) {
-    peaks.insert(peak(170, 0.662f));
-    peaks.insert(peak(900, 0.0f));  // above 3 MeV: asked whether it is the reference
+    peaks.insert(calibrationPeak(170, 0.662f));
+    peaks.insert(calibrationPeak(900, 0.0f));  // above 3 MeV: asked whether it is the reference
     ui.expectMessage(Answer::Ok);
     ui.expectMessage(Answer::Yes);
     ui.expectInput("900");
@@ -156,7 +147,8 @@ TEST_F(Calibration, APeakNamedReferenceDuringTheRunIsNotItsReference) {
 }
 
 TEST_F(Calibration, AFailedBuildIsReported) {
-    peaks.insert(peak(715, 0.0f, "репер"));  // only the reference: nothing to calibrate with
+    // Only the reference: nothing to calibrate with.
+    peaks.insert(calibrationPeak(715, 0.0f, "репер"));
     ui.expectMessage(Answer::Ok);
     ui.expectMessage();
     EXPECT_FALSE(ctl.calibrate());
@@ -167,9 +159,9 @@ TEST_F(Calibration, AFailedBuildIsReported) {
 
 TEST_F(Calibration, EditingThePeakAtTheStoredReferenceChannel) {
     const int r = static_cast<int>(spectrum.points.upperChannel);
-    peaks.insert(peak(170, 0.0f, "Cs137"));
-    peaks.insert(peak(static_cast<float>(r), 0.0f, "X"));
-    peaks.insert(peak(500, 0.0f, "репер"));
+    peaks.insert(calibrationPeak(170, 0.0f, "Cs137"));
+    peaks.insert(calibrationPeak(static_cast<float>(r), 0.0f, "X"));
+    peaks.insert(calibrationPeak(500, 0.0f, "репер"));
 
     ASSERT_EQ(peaks.indexContaining(r), 2);
     ui.expectMessage(Answer::No);  // not the reference: the energy is asked, the name stays
@@ -225,7 +217,7 @@ TEST_F(Calibration, RefreshMovesTheOriginAndKeepsTheScaleSorted) {
     r.insert(100.0f, 0.4f);
     r.insert(200.0f, 0.8f);
     spectrum.rebuild(r, 0);
-    peaks.insert(peak(170, 0.662f));
+    peaks.insert(calibrationPeak(170, 0.662f));
     ctl.setStartOffsetText("150");
     ctl.refresh();
     const Repers& p = spectrum.points;
@@ -241,8 +233,8 @@ TEST_F(Calibration, RefreshMovesTheOriginAndKeepsTheScaleSorted) {
 }
 
 TEST_F(Calibration, SaveWritesTheOffsetAndThePointsOrSaysItCannot) {
-    peaks.insert(peak(170, 0.662f));
-    peaks.insert(peak(715, 0.0f, "репер"));
+    peaks.insert(calibrationPeak(170, 0.662f));
+    peaks.insert(calibrationPeak(715, 0.0f, "репер"));
     ui.expectMessage(Answer::Ok);
     ASSERT_TRUE(ctl.calibrate());
     ctl.setStartOffsetText("3");
@@ -290,7 +282,7 @@ TEST_F(Calibration, SwitchingToTheLinearScaleAndBack) {
     r.insert(1023.0f, 4.2f);
     spectrum.rebuild(r, 0);
     const Repers original = spectrum.points;
-    peaks.insert(peak(170, 0.662f));
+    peaks.insert(calibrationPeak(170, 0.662f));
     ui.expectMessage(Answer::Yes);
     ui.expectInput("12");  // outside 0 ... 10: 4.0
     ctl.toggleCalibration();
@@ -335,7 +327,7 @@ TEST_F(Calibration, ActivationFollowsTheStateOfTheDialog) {
     spectrum.integral = 100;
     ctl.activate();
     EXPECT_EQ(host.searches, 1);
-    peaks.insert(peak(170, 0.662f));
+    peaks.insert(calibrationPeak(170, 0.662f));
     peaks.currentIndex = -3;
     ctl.activate();
     EXPECT_EQ(ctl.selection(), 0);

@@ -21,23 +21,10 @@
 #include "spectrum/tframe_document.h"
 #include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
+#include "support/test_records.h"
 
 using namespace zev;
-
-namespace {
-
-TPic peak(float channel, float lineEnergy, const char* nuclide = "_____") {
-    TPic p;
-    p.leftChannel = static_cast<int16_t>(channel - 4);
-    p.rightChannel = static_cast<int16_t>(channel + 4);
-    p.channel = channel;
-    p.energy = channel * 4.0f / 1023.0f;
-    p.lineEnergy = lineEnergy;
-    p.setNuclide(nuclide);
-    return p;
-}
-
-}  // namespace
+using zev::test::calibrationPeak;
 
 class TestCalibrationUi : public QObject {
     Q_OBJECT
@@ -120,8 +107,8 @@ void TestCalibrationUi::theListAndButtonsFollowTheAccumulationPeaks() {
     QCOMPARE(d.windowTitle(), QString::fromUtf8("Калибровка"));
     QVERIFY(!d.button(104)->isEnabled());  // nothing to save yet
 
-    doc_->peaks.insert(peak(170, 0.662f, "Cs137"));
-    doc_->peaks.insert(peak(715, 0.0f, "репер"));
+    doc_->peaks.insert(calibrationPeak(170, 0.662f, "Cs137"));
+    doc_->peaks.insert(calibrationPeak(715, 0.0f, "репер"));
     doc_->peaks.currentIndex = 1;
     // An announcement of another document's list is not ours.
     emit notifier_->peakListChanged(nullptr, other_.get());
@@ -171,7 +158,7 @@ void TestCalibrationUi::activationSearchesAnAccumulatedSpectrumWithoutPeaks() {
     // The search finds peaks and the view announces them, which the dialog shows.
     doc_->getRecord()->integral = 5000;
     onSearch_ = [this] {
-        doc_->peaks.insert(peak(170, 0.0f));
+        doc_->peaks.insert(calibrationPeak(170, 0.0f));
         emit notifier_->peakListChanged(nullptr, doc_.get());
     };
     QEvent activate(QEvent::WindowActivate);
@@ -182,8 +169,8 @@ void TestCalibrationUi::activationSearchesAnAccumulatedSpectrumWithoutPeaks() {
 }
 
 void TestCalibrationUi::selectingALineMovesTheViewsMarker() {
-    doc_->peaks.insert(peak(170, 0.662f));
-    doc_->peaks.insert(peak(300, 1.17f));
+    doc_->peaks.insert(calibrationPeak(170, 0.662f));
+    doc_->peaks.insert(calibrationPeak(300, 1.17f));
     ADKalibr& d = dialog();
     emit notifier_->peakListChanged(nullptr, doc_.get());
     QSignalSpy spy(notifier_.get(), &Notifier::currentPeakChanged);
@@ -202,8 +189,8 @@ void TestCalibrationUi::selectingALineMovesTheViewsMarker() {
 }
 
 void TestCalibrationUi::editingALineAsksForItsEnergy() {
-    doc_->peaks.insert(peak(170, 0.662f));
-    doc_->peaks.insert(peak(300, 0.0f));
+    doc_->peaks.insert(calibrationPeak(170, 0.662f));
+    doc_->peaks.insert(calibrationPeak(300, 0.0f));
     ADKalibr& d = dialog();
     emit notifier_->peakListChanged(nullptr, doc_.get());
 
@@ -228,9 +215,9 @@ void TestCalibrationUi::editingALineAsksForItsEnergy() {
 }
 
 void TestCalibrationUi::calibrateTakesTheTypedOffsetAndShowsTheNewSearch() {
-    doc_->peaks.insert(peak(170, 0.662f, "Cs137"));
-    doc_->peaks.insert(peak(340, 1.332f, "Co60"));
-    doc_->peaks.insert(peak(715, 0.0f, "репер"));
+    doc_->peaks.insert(calibrationPeak(170, 0.662f, "Cs137"));
+    doc_->peaks.insert(calibrationPeak(340, 1.332f, "Co60"));
+    doc_->peaks.insert(calibrationPeak(715, 0.0f, "репер"));
     ADKalibr& d = dialog();
     emit notifier_->peakListChanged(nullptr, doc_.get());
 
@@ -241,7 +228,7 @@ void TestCalibrationUi::calibrateTakesTheTypedOffsetAndShowsTheNewSearch() {
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&d, &activate);
         doc_->peaks.clear();
-        doc_->peaks.insert(peak(171, 0.0f));
+        doc_->peaks.insert(calibrationPeak(171, 0.0f));
         emit notifier_->peakListChanged(nullptr, doc_.get());
     };
     d.startOffsetField()->setText(QStringLiteral("3.6"));
@@ -260,9 +247,9 @@ void TestCalibrationUi::calibrateTakesTheTypedOffsetAndShowsTheNewSearch() {
 }
 
 void TestCalibrationUi::saveWritesBothFiles() {
-    doc_->peaks.insert(peak(170, 0.662f, "Cs137"));
-    doc_->peaks.insert(peak(340, 1.332f, "Co60"));
-    doc_->peaks.insert(peak(715, 0.0f, "репер"));
+    doc_->peaks.insert(calibrationPeak(170, 0.662f, "Cs137"));
+    doc_->peaks.insert(calibrationPeak(340, 1.332f, "Co60"));
+    doc_->peaks.insert(calibrationPeak(715, 0.0f, "репер"));
     ADKalibr& d = dialog();
     emit notifier_->peakListChanged(nullptr, doc_.get());
     ui_->expectMessage(Answer::Ok);
@@ -287,7 +274,7 @@ void TestCalibrationUi::saveWritesBothFiles() {
 }
 
 void TestCalibrationUi::theLinearScaleDisablesTheDialogUntilSwitchedBack() {
-    doc_->peaks.insert(peak(170, 0.662f));
+    doc_->peaks.insert(calibrationPeak(170, 0.662f));
     ADKalibr& d = dialog();
     emit notifier_->peakListChanged(nullptr, doc_.get());
 
@@ -313,8 +300,8 @@ void TestCalibrationUi::theLinearScaleDisablesTheDialogUntilSwitchedBack() {
 }
 
 void TestCalibrationUi::removeAndHelp() {
-    doc_->peaks.insert(peak(170, 0.662f));
-    doc_->peaks.insert(peak(300, 1.17f));
+    doc_->peaks.insert(calibrationPeak(170, 0.662f));
+    doc_->peaks.insert(calibrationPeak(300, 1.17f));
     ADKalibr& d = dialog();
     emit notifier_->peakListChanged(nullptr, doc_.get());
     d.peakList()->setCurrentRow(0);
