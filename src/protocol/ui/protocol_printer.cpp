@@ -153,11 +153,33 @@ bool ProtocolPrinter::printText(const QString& text, const QString& documentName
     QPainter painter;
     if (!painter.begin(&p)) return failed(pdf);
     printing_ = true;
-    painter.setFont(textFont());
+    // Painting draws a tab as nothing; the protocol's tables use them (every 8 columns).
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        QString expanded;
+        for (QChar c : line) {
+            if (c == QLatin1Char('\t'))
+                expanded += QString(8 - expanded.size() % 8, QLatin1Char(' '));
+            else
+                expanded += c;
+        }
+        line = expanded;
+    }
+    QFont font = textFont();
+    painter.setFont(font);
+    // The report tables are wider than a portrait page at the nominal size: shrink the font
+    // until the widest line fits, rather than cutting the last columns off.
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, painter.fontMetrics().horizontalAdvance(line));
+    if (widest > p.width() && p.width() > 0) {
+        const double size = std::max(5.0, font.pointSizeF() * p.width() / widest * 0.98);
+        font.setPointSizeF(size);
+        painter.setFont(font);
+    }
     const QFontMetrics fm = painter.fontMetrics();
     const int spacing = fm.lineSpacing();
     const int perPage = linesPerPage(p.height(), spacing);
-    const QStringList lines = text.split(QLatin1Char('\n'));
     const int pages = pageCount(static_cast<int>(lines.size()), perPage);
     lastPageCount_ = pages;
     for (int page = 0; page < pages; ++page) {
