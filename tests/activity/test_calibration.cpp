@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "activity/activity_math.h"
+#include "activity/activity_rig.h"
 #include "activity/akprob_settings.h"
 #include "activity/calibration_commands.h"
 #include "activity/calibration_store.h"
@@ -15,7 +16,6 @@
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
 #include "support/test_records.h"
-#include "support/test_workspace.h"
 
 namespace zev {
 namespace {
@@ -23,21 +23,9 @@ namespace {
 using test::kResetCalibrationFile;
 using test::linePeak;
 using test::ScriptedInteraction;
-using test::TestWorkspace;
 using test::vec;
 
-struct Fixture {
-    TestWorkspace ws;
-    ScriptedInteraction ui;
-    ParamVectors calibration;
-    TNukList results;
-    ActivityEnv env{ws.paths, ui, calibration, results};
-    Frame_qel signal{1024, Repers{}, 0};
-    Frame_qel sigFon{1024, Repers{}, 0};
-    TPicList peaks;
-
-    std::string rep() const { return ws.read(ws.paths.akprobRep); }
-};
+using Fixture = test::ActivityRig;
 
 TEST(CalibrationStore, ResetContentsAndTheirFile) {
     Fixture f;

@@ -2,20 +2,18 @@
 
 #include <cmath>
 
+#include "activity/activity_rig.h"
 #include "activity/calibration_store.h"
 #include "activity/natural_ops.h"
 #include "activity/synthetic_spectrum.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
 #include "support/test_records.h"
-#include "support/test_workspace.h"
 
 namespace zev {
 namespace {
 
 using test::kResetCalibrationFile;
-using test::ScriptedInteraction;
-using test::TestWorkspace;
 
 // Fractional-edge sum of a flat spectrum of `level` counts per channel over [e1, e2] on the
 // default scale: the edge quirk covers x2 - x1 + 1 channels.
@@ -23,15 +21,7 @@ double flatWindow(double level, double e1, double e2) {
     return level * ((e2 - e1) * 1023.0 / 4.0 + 1.0);
 }
 
-struct Fixture {
-    TestWorkspace ws;
-    ScriptedInteraction ui;
-    ParamVectors calibration;
-    TNukList results;
-    ActivityEnv env{ws.paths, ui, calibration, results};
-    Frame_qel signal{1024, Repers{}, 0};
-    Frame_qel sigFon{1024, Repers{}, 0};
-    Frame_qel background{1024, Repers{}, 0};
+struct Fixture : test::ActivityRig {
     StandardKind kind = StandardKind::None;
     bool backgroundMissing = false;
     std::vector<bool> recomputed;  // keepNegative of every recomputation

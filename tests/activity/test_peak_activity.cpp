@@ -2,18 +2,16 @@
 
 #include <cmath>
 
+#include "activity/activity_rig.h"
 #include "activity/peak_activity.h"
 #include "peaks/tpic.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
 #include "support/test_records.h"
-#include "support/test_workspace.h"
 
 namespace zev {
 namespace {
 
-using test::ScriptedInteraction;
-using test::TestWorkspace;
 using test::vec;
 
 TPic line(const char* name, float e, float yield, float net, float window, float rate, int left,
@@ -31,17 +29,7 @@ TPic line(const char* name, float e, float yield, float net, float window, float
     return p;
 }
 
-struct Fixture {
-    TestWorkspace ws;
-    ScriptedInteraction ui;
-    ParamVectors calibration;
-    TNukList results;
-    ActivityEnv env{ws.paths, ui, calibration, results};
-    Frame_qel signal{1024, Repers{}, 0};
-    Frame_qel sigFon{1024, Repers{}, 0};
-    Frame_qel background{1024, Repers{}, 0};
-    TPicList peaks;
-
+struct Fixture : test::ActivityRig {
     Fixture() {
         signal.paramVectors = {vec({1000, 1000}), vec({0, 0})};
         sigFon.paramVectors = {vec({1000, 1000, 3}),
