@@ -9,6 +9,7 @@ class QWidget;
 
 namespace zev {
 
+class Frame_qel;
 class NukLib;
 class Notifier;
 class TFrameDocument;
@@ -40,7 +41,12 @@ struct ActivityHost {
 
 // The helpers the dialogs share.
 TFrameDocument* hostDocument(const ActivityHost& host, int standardIndex);
+Frame_qel* hostRecord(const ActivityHost& host, int standardIndex);
 QWidget* hostView(const ActivityHost& host, TFrameDocument* doc);
 void sendToView(const ActivityHost& host, QWidget* view, int command);
+// What the natural-radionuclide dialogs do on opening: Signal-background computed again with
+// the negative channels clipped, and its views repainted. True when the background spectrum is
+// missing (no document, or a live time of 0).
+bool prepareNaturalDialog(const ActivityHost& host);
 
 }  // namespace zev

@@ -13,15 +13,6 @@
 
 namespace zev {
 
-namespace {
-
-Frame_qel* recordOf(const ActivityHost& host, int index) {
-    TFrameDocument* d = hostDocument(host, index);
-    return d ? d->getRecord() : nullptr;
-}
-
-}  // namespace
-
 AkERN::AkERN(const ActivityHost& host, QWidget* parentView) : QDialog(parentView), host_(host) {
     setObjectName(QStringLiteral("AkERN"));
     setWindowTitle(QString::fromUtf8(activity_text::kNaturalActivityCaption));
@@ -55,11 +46,8 @@ AkERN::AkERN(const ActivityHost& host, QWidget* parentView) : QDialog(parentView
     connect(toProtocol_, &QPushButton::clicked, this, [this] { toProtocol(); });
     connect(close_, &QPushButton::clicked, this, [this] { reject(); });
 
-    const Frame_qel* background = recordOf(host_, kBufFon);
-    backgroundMissing_ = !background || background->liveTime == 0;
-    if (host_.recomputeSignalMinusBg) host_.recomputeSignalMinusBg(false);
-    if (TFrameDocument* d = hostDocument(host_, kBufSignalFon)) d->notifyViews();
-    mass_->setText(QString::fromStdString(naturalMassFieldText(recordOf(host_, kBufSignal))));
+    backgroundMissing_ = prepareNaturalDialog(host_);
+    mass_->setText(QString::fromStdString(naturalMassFieldText(hostRecord(host_, kBufSignal))));
 }
 
 QPushButton* AkERN::button(int id) const {
@@ -77,8 +65,8 @@ QPushButton* AkERN::button(int id) const {
 
 std::optional<NaturalReport> AkERN::compute() {
     NaturalActivityInput in;
-    in.signal = recordOf(host_, kBufSignal);
-    in.background = recordOf(host_, kBufFon);
+    in.signal = hostRecord(host_, kBufSignal);
+    in.background = hostRecord(host_, kBufFon);
     in.backgroundMissing = backgroundMissing_;
     in.massText = mass_->text().toStdString();
     return computeNaturalActivity(*host_.env, in);

@@ -8,19 +8,11 @@
 #include <QVBoxLayout>
 
 #include "activity/dialog_texts.h"
+#include "platform/ui/dialog_controls.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
 
 namespace zev {
-
-namespace {
-
-Frame_qel* recordOf(const ActivityHost& host, int index) {
-    TFrameDocument* d = hostDocument(host, index);
-    return d ? d->getRecord() : nullptr;
-}
-
-}  // namespace
 
 AkERNg::AkERNg(const ActivityHost& host, QWidget* parentView)
     : QDialog(parentView), host_(host), view_(parentView) {
@@ -46,9 +38,7 @@ AkERNg::AkERNg(const ActivityHost& host, QWidget* parentView)
     calibrate_ = new QPushButton(QString::fromUtf8("Градуировка"), this);
     calibrate_->setObjectName(QStringLiteral("button%1").arg(kCalibrate));
     calibrate_->setDefault(true);
-    auto* close = new QPushButton(QString::fromUtf8("Закрыть"), this);
-    close->setObjectName(QStringLiteral("button%1").arg(kClose));
-    close->setAutoDefault(false);
+    auto* close = dialogButton(kClose, "Закрыть", this);
 
     auto* kinds = new QVBoxLayout;
     for (QRadioButton* r : {caesium_, potassium_, radium_, thorium_})
@@ -67,10 +57,7 @@ AkERNg::AkERNg(const ActivityHost& host, QWidget* parentView)
     connect(calibrate_, &QPushButton::clicked, this, [this] { calibrate(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-    const Frame_qel* background = recordOf(host_, kBufFon);
-    backgroundMissing_ = !background || background->liveTime == 0;
-    if (host_.recomputeSignalMinusBg) host_.recomputeSignalMinusBg(false);
-    if (TFrameDocument* d = hostDocument(host_, kBufSignalFon)) d->notifyViews();
+    backgroundMissing_ = prepareNaturalDialog(host_);
 }
 
 QRadioButton* AkERNg::radio(int id) const {
@@ -95,9 +82,9 @@ void AkERNg::kindChosen() {
 
 bool AkERNg::calibrate() {
     NaturalCalibrationInput in;
-    in.signal = recordOf(host_, kBufSignal);
-    in.signalMinusBg = recordOf(host_, kBufSignalFon);
-    in.background = recordOf(host_, kBufFon);
+    in.signal = hostRecord(host_, kBufSignal);
+    in.signalMinusBg = hostRecord(host_, kBufSignalFon);
+    in.background = hostRecord(host_, kBufFon);
     in.kind = &kind_;
     in.backgroundMissing = &backgroundMissing_;
     in.activityText = activity_->text().toStdString();
