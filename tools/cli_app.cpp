@@ -607,19 +607,7 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
     if (analysis && analysis->loaded) {
         writeAnalysisJson(w, in);
     } else {
-        w.key("messages");
-        w.beginArray();
-        for (const CliMessage& m : ui.messages()) {
-            w.beginObject();
-            w.field("stage", m.stage);
-            w.field("caption", m.caption);
-            w.field("text", m.text);
-            w.field("question", m.question);
-            if (m.question) w.field("answered", m.answered);
-            w.field("result", m.result);
-            w.endObject();
-        }
-        w.endArray();
+        writeMessagesJson(w, ui);
     }
     w.endObject();
     res.out = w.text();

@@ -164,6 +164,22 @@ std::string analysisText(const AnalysisReportInput& in) {
     return t;
 }
 
+void writeMessagesJson(JsonWriter& w, const CliInteraction& ui) {
+    w.key("messages");
+    w.beginArray();
+    for (const CliMessage& m : ui.messages()) {
+        w.beginObject();
+        w.field("stage", m.stage);
+        w.field("caption", m.caption);
+        w.field("text", m.text);
+        w.field("question", m.question);
+        if (m.question) w.field("answered", m.answered);
+        w.field("result", m.result);
+        w.endObject();
+    }
+    w.endArray();
+}
+
 void writeAnalysisJson(JsonWriter& w, const AnalysisReportInput& in) {
     const SignalAnalysis& a = in.analysis;
     if (const Frame_qel* r = in.signal.record()) {
@@ -277,19 +293,7 @@ void writeAnalysisJson(JsonWriter& w, const AnalysisReportInput& in) {
     }
     w.endObject();
 
-    w.key("messages");
-    w.beginArray();
-    for (const CliMessage& m : in.ui.messages()) {
-        w.beginObject();
-        w.field("stage", m.stage);
-        w.field("caption", m.caption);
-        w.field("text", m.text);
-        w.field("question", m.question);
-        if (m.question) w.field("answered", m.answered);
-        w.field("result", m.result);
-        w.endObject();
-    }
-    w.endArray();
+    writeMessagesJson(w, in.ui);
     w.field("protocolEntry", a.entryText);
 }
 

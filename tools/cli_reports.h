@@ -37,5 +37,7 @@ struct AnalysisReportInput {
 std::string analysisText(const AnalysisReportInput& in);
 // The members of one file's object (the caller opens and closes it).
 void writeAnalysisJson(JsonWriter& w, const AnalysisReportInput& in);
+// The "messages" member: every message box of the file's commands, in order.
+void writeMessagesJson(JsonWriter& w, const CliInteraction& ui);
 
 }  // namespace zev
