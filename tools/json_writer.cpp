@@ -97,26 +97,30 @@ void JsonWriter::value(std::string_view s) {
     out_ += jsonEscape(s);
 }
 
-void JsonWriter::value(double v) {
-    beforeValue();
+namespace {
+
+// The shortest text that reads back as the same value of its type; JSON has no NaN or infinity.
+template <class T>
+void appendNumber(std::string& out, T v) {
     if (!std::isfinite(v)) {
-        out_ += "null";
+        out += "null";
         return;
     }
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, r.ptr);
+    out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+void JsonWriter::value(double v) {
+    beforeValue();
+    appendNumber(out_, v);
 }
 
 void JsonWriter::value(float v) {
     beforeValue();
-    if (!std::isfinite(v)) {
-        out_ += "null";
-        return;
-    }
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, r.ptr);
+    appendNumber(out_, v);
 }
 
 void JsonWriter::value(int64_t v) {
