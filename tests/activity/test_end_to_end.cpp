@@ -8,11 +8,11 @@
 #include "activity/calibration_store.h"
 #include "activity/natural_ops.h"
 #include "activity/peak_activity.h"
-#include "activity/synthetic_spectrum.h"
 #include "nuclides/identification.h"
 #include "peaks/pic_qel.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/to_frame.h"
+#include "support/sample_spectra.h"
 #include "support/scripted_interaction.h"
 #include "support/synthetic_spectra.h"
 #include "support/test_workspace.h"
@@ -21,10 +21,10 @@ namespace zev {
 namespace {
 
 using test::efficiencyPoints;
-using test::makeFrame;
+using test::GammaSource;
+using test::makeSpectrum;
+using test::SampleSpectrum;
 using test::ScriptedInteraction;
-using test::SyntheticLine;
-using test::SyntheticSpectrum;
 using test::testEfficiency;
 using test::TestWorkspace;
 
@@ -34,18 +34,19 @@ TEST(EndToEnd, CaesiumActivityByPeaksIsRecoveredWithinItsUncertainty) {
     const double live = 600.0;
     const double peakRate = activity * yield / 100.0 * testEfficiency(0.6617);
 
-    SyntheticSpectrum bgSpec;
+    SampleSpectrum bgSpec;
     bgSpec.liveTime = 1800;
+    bgSpec.continuumRate = 0;
     bgSpec.flatRate = 0.02;
     bgSpec.lines = {{1.461, 0.4, 0.8}};  // K-40 of the room
     bgSpec.seed = 11;
-    SyntheticSpectrum sigSpec = bgSpec;
+    SampleSpectrum sigSpec = bgSpec;
     sigSpec.liveTime = live;
     sigSpec.lines.push_back({0.6617, peakRate, 1.2 * peakRate});
     sigSpec.seed = 12;
 
-    Frame_qel background = makeFrame(bgSpec);
-    Frame_qel signal = makeFrame(sigSpec);
+    Frame_qel background = makeSpectrum(bgSpec);
+    Frame_qel signal = makeSpectrum(sigSpec);
     signal.paramVectors = resetCalibration();
     signal.paramVectors[1] = efficiencyPoints({0.2, 0.662, 1.5});
     Frame_qel sigFon = signal;
@@ -90,7 +91,7 @@ TEST(EndToEnd, CaesiumActivityByPeaksIsRecoveredWithinItsUncertainty) {
 
 // Counts per second per Bq of each kind: full-energy lines and their continuum. Radium has a
 // line inside the caesium window, thorium lines in every lower window.
-std::vector<SyntheticLine> kindLines(int kind, double bq) {
+std::vector<GammaSource> kindLines(int kind, double bq) {
     switch (kind) {
         case kThorium:
             return {{2.614, 0.0020 * bq, 0.0040 * bq},
@@ -108,16 +109,17 @@ std::vector<SyntheticLine> kindLines(int kind, double bq) {
     }
 }
 
-SyntheticSpectrum roomBackground(double live, uint32_t seed) {
-    SyntheticSpectrum s;
+SampleSpectrum roomBackground(double live, uint32_t seed) {
+    SampleSpectrum s;
     s.liveTime = live;
+    s.continuumRate = 0;
     s.flatRate = 0.01;
     s.lines = kindLines(kPotassium, 200.0);
     s.seed = seed;
     return s;
 }
 
-SyntheticSpectrum withSample(SyntheticSpectrum s, const std::array<double, 4>& bq, uint32_t seed) {
+SampleSpectrum withSample(SampleSpectrum s, const std::array<double, 4>& bq, uint32_t seed) {
     for (int k = 0; k < 4; ++k)
         if (bq[k] > 0)
             for (const auto& l : kindLines(k, bq[k]))
@@ -138,7 +140,7 @@ void naturalRoundTrip(bool noise) {
 
     auto bgSpec = roomBackground(7200, 21);
     bgSpec.noise = noise;
-    const Frame_qel background = makeFrame(bgSpec);
+    const Frame_qel background = makeSpectrum(bgSpec);
 
     // One run per standard; each run measures its own kind's shares in its window and below.
     const std::array<double, 4> standardBq = {4000, 4000, 40000, 2000};
@@ -149,7 +151,7 @@ void naturalRoundTrip(bool noise) {
         bq[k] = standardBq[k];
         auto spec = withSample(roomBackground(3600, 30 + k), bq, 40 + k);
         spec.noise = noise;
-        Frame_qel signal = makeFrame(spec);
+        Frame_qel signal = makeSpectrum(spec);
         Frame_qel sigFon = signal;
         sigMinusFon(sigFon, signal, background, SigMinusFonOptions{});
         sigFon.liveTime = signal.liveTime;
@@ -170,7 +172,7 @@ void naturalRoundTrip(bool noise) {
     const std::array<double, 4> soil = {60, 45, 700, 25};  // Bq in 1.5 kg
     auto spec = withSample(roomBackground(36000, 50), soil, 51);
     spec.noise = noise;
-    Frame_qel sample = makeFrame(spec);
+    Frame_qel sample = makeSpectrum(spec);
     sample.paramVectors = calibration;
     auto r = computeNaturalActivity(env, NaturalActivityInput{&sample, &background, false, "1.5"});
     ASSERT_TRUE(r);

@@ -5,7 +5,6 @@
 #include "activity/activity_rig.h"
 #include "activity/calibration_store.h"
 #include "activity/natural_ops.h"
-#include "activity/synthetic_spectrum.h"
 #include "spectrum/frame_qel.h"
 #include "support/scripted_interaction.h"
 #include "support/test_records.h"

@@ -34,10 +34,11 @@ Frame_qel makeSpectrum(const SampleSpectrum& s, const std::string& comment, Spec
         norm += std::exp(-c * step / 0.4);
     for (int c = 0; c < n; ++c)
         mu[static_cast<std::size_t>(c)] =
-            s.continuumRate * s.liveTime * std::exp(-c * step / 0.4) / norm;
+            s.continuumRate * s.liveTime * std::exp(-c * step / 0.4) / norm +
+            s.flatRate * s.liveTime;
     for (const GammaSource& l : s.lines)
         addGammaLine(mu, l.energy, l.peakRate * s.liveTime, l.shelfRate * s.liveTime);
-    Frame_qel f = countsRecord(drawCounts(mu, s.seed), s.liveTime, env);
+    Frame_qel f = countsRecord(drawCounts(mu, s.seed, s.noise), s.liveTime, env);
     if (!comment.empty()) f.setCommentBytes(comment);
     return f;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Measured-looking spectra for the workflow and zev-cli tests and benchmarks: gamma lines with
-// the detector's resolution (8 % FWHM at 0.662 MeV, growing as sqrt(E)), a flat Compton shelf
-// below each line, a falling continuum, seeded Poisson noise. Channel c of N has energy
+// Measured-looking spectra for the tests and benchmarks of the analysis: gamma lines with the
+// detector's resolution (8 % FWHM at 0.662 MeV, growing as sqrt(E)), a flat Compton shelf below
+// each line, a falling and a flat continuum, seeded Poisson noise. Channel c of N has energy
 // 4.0 c / (N - 1) MeV, the default scale of the workspace.
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +22,10 @@ struct SampleSpectrum {
     int channels = 1024;
     uint32_t liveTime = 1000;   // s
     double continuumRate = 20;  // counts per second in the falling continuum
+    double flatRate = 0;        // counts per second in every channel
     std::vector<GammaSource> lines;
     uint32_t seed = 1;
+    bool noise = true;  // without, the expected counts rounded
 };
 
 // A room background, and a sample of Cs-137 and K-40 on top of it.
