@@ -242,24 +242,6 @@ void DocManager::createStandardDocuments() {
     if (DocumentWindow* w = standardWindow(kBufNakop)) w->showMaximized();
 }
 
-void DocManager::loadDefaultBackground() {
-    TFrameDocument* bg = standardDocument(kBufFon);
-    const std::filesystem::path& file = ctx_.paths.defaultBackground;
-    std::error_code ec;
-    if (!bg || !std::filesystem::exists(file, ec)) return;
-    const auto ownPath = bg->path();
-    const bool ok = bg->open(file);
-    bg->setPath(ownPath);
-    if (!ok) {
-        ctx_.ui.message(cformat("Невозможно загрузить файл %s\n .", file.string().c_str()), "ZEV",
-                        Buttons::Ok, Icon::Exclamation);
-        return;
-    }
-    bg->setTitle("DEF_FON.QEL - Фон ");
-    bg->setDirty(false);
-    updateTitle(*bg);
-}
-
 TFrameDocument* DocManager::standardDocument(int index) const {
     for (const auto& e : entries_)
         if (e->standardIndex == index && index != kBufNone) return e->doc.get();
@@ -431,21 +413,20 @@ void DocManager::loadIntoActive() {
         !askStopAccumulation(
             "Процесс накопления будет прерван!\nЗагрузить архивный файл в окно Накопление?"))
         return;
-    if (k == kBufFon || k == kBufSignal) ctx_.nukList.clearAll();
 
-    d->copyFrom(temp);
+    if (ctx_.analysis && analysisBuffer(*ctx_.analysis, k)) {
+        putIntoBuffer(*ctx_.analysis, k, temp, temp.title());
+    } else {
+        d->copyFrom(temp);
+        refreshAfterChange(*d);
+        if (k == kBufNakop)
+            d->setTitle(temp.title() + " - " + std::string(standardBuffer(k).title));
+    }
     emit ctx_.notifier.peakListChanged(viewOf(d), d);
-    refreshAfterChange(*d);
     if (k <= kBufNakop) {
-        d->setTitle(temp.title() + " - " + std::string(standardBuffer(k).title));
         updateTitle(*d);
-        if (k == kBufSignal) {
-            if (TFrameDocument* sf = standardDocument(kBufSignalFon)) {
-                sf->setTitle(temp.title() + " - " +
-                             std::string(standardBuffer(kBufSignalFon).title));
-                updateTitle(*sf);
-            }
-        }
+        if (k == kBufSignal)
+            if (TFrameDocument* sf = standardDocument(kBufSignalFon)) updateTitle(*sf);
         postAutoscale(*d);
     }
 }
@@ -466,22 +447,20 @@ void DocManager::copySpectrum(QWidget* source, QWidget* target) {
         return;
     const std::string question = cformat(" %s в %s ", s->title().c_str(), t->title().c_str());
     if (ctx_.ui.message(question, "Копирование спектра:", Buttons::OkCancel) != Answer::Ok) return;
-    t->copyFrom(*s);
-    refreshAfterChange(*t);
-    if (k == kBufFon || k == kBufSignal) ctx_.nukList.clearAll();
+    const std::optional<std::string> stem = titleStem(s->title());
+    if (ctx_.analysis && analysisBuffer(*ctx_.analysis, k)) {
+        putIntoBuffer(*ctx_.analysis, k, *s, stem);
+    } else {
+        t->copyFrom(*s);
+        refreshAfterChange(*t);
+        if (k == kBufNakop)
+            t->setTitle(stem ? *stem + " - " + std::string(standardBuffer(k).title)
+                             : std::string(standardBuffer(k).title));
+    }
     if (k <= kBufNakop) {
-        if (auto stem = titleStem(s->title())) {
-            t->setTitle(*stem + " - " + std::string(standardBuffer(k).title));
-            if (k == kBufSignal) {
-                if (TFrameDocument* sf = standardDocument(kBufSignalFon)) {
-                    sf->setTitle(*stem + " - " + std::string(standardBuffer(kBufSignalFon).title));
-                    updateTitle(*sf);
-                }
-            }
-            postAutoscale(*t);
-        } else {
-            t->setTitle(std::string(standardBuffer(k).title));
-        }
+        if (k == kBufSignal && stem)
+            if (TFrameDocument* sf = standardDocument(kBufSignalFon)) updateTitle(*sf);
+        if (stem) postAutoscale(*t);
         updateTitle(*t);
     }
     if (k == kBufNakop && accumulation_)

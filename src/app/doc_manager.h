@@ -64,8 +64,6 @@ class DocManager : public QObject {
     // Start-up: the four standard documents, named and titled, each with its window and
     // appearance; the accumulation window maximized. The new-spectrum counter is reset.
     void createStandardDocuments();
-    // Start-up: the default background into the background buffer.
-    void loadDefaultBackground();
 
     // Standard table lookups. Index kBufNone (4) is "none of them".
     TFrameDocument* standardDocument(int index) const;

@@ -25,6 +25,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/qt_interaction.h"
+#include "workflow/workstation.h"
 
 namespace zev {
 
@@ -182,7 +183,10 @@ void QelApp::start() {
     // B8, B9. The standard documents and windows.
     docs_->createStandardDocuments();
     // B10. The default background.
-    docs_->loadDefaultBackground();
+    if (TFrameDocument* fon = docs_->standardDocument(kBufFon)) {
+        loadDefaultBackground(*fon, c.paths, c.ui);
+        docs_->updateTitle(*fon);
+    }
     // B11. The accumulation record goes to the stabilization; the panel comes with it.
     if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop))
         c.kal->spectrum = nakop->getRecord();
@@ -232,10 +236,10 @@ void QelApp::fillViewContext() {
     viewContext_.peakEnv = &c.peakEnv;
     viewContext_.programDir = c.paths.programDir;
     viewContext_.peakSearch = [this](TFrameDocument& doc) {
-        if (Frame_qel* r = doc.getRecord()) {
-            Pic_qel engine(*r, doc.peaks, ctx_->peakEnv);
-            engine.search();
-        }
+        if (!ctx_->analysis) return;
+        peakSearchCommand(*ctx_->analysis, doc, [this] {
+            if (dialogs_) dialogs_->openLibraries();
+        });
     };
     viewContext_.identify = [this](TFrameDocument& doc) {
         if (!ctx_->ident || !ctx_->libraries) return false;

@@ -18,15 +18,11 @@
 
 namespace zev {
 
-namespace {
-
-ActivityEnv activityEnv(AnalysisContext& c) {
+ActivityEnv activityEnvFor(AnalysisContext& c) {
     const Frame_qel* sf = c.buffers.signalFon.record();
     const int n = sf ? sf->channelCount : 1024;
     return ActivityEnv{c.paths, c.ui, c.paramVectors, c.results, c.subtraction.allSpChFor(n)};
 }
-
-}  // namespace
 
 int SubtractionSettings::allSpChFor(int channelCount) const {
     if (channelCount < 2) return 1;
@@ -73,15 +69,20 @@ TFrameDocument* analysisBuffer(AnalysisContext& c, int index) {
 }
 
 void putIntoBuffer(AnalysisContext& c, int index, TFrameDocument& source,
-                   const std::string& fileTitle) {
+                   const std::optional<std::string>& fileTitle) {
     TFrameDocument* d = analysisBuffer(c, index);
     if (!d) return;
     if (index == kBufFon || index == kBufSignal) c.results.clearAll();
     d->copyFrom(source);
     refreshSignalFon(c, *d);
-    d->setTitle(fileTitle + " - " + std::string(standardBuffer(index).title));
+    const std::string own(standardBuffer(index).title);
+    if (!fileTitle) {
+        d->setTitle(own);
+        return;
+    }
+    d->setTitle(*fileTitle + " - " + own);
     if (index == kBufSignal)
-        c.buffers.signalFon.setTitle(fileTitle + " - " +
+        c.buffers.signalFon.setTitle(*fileTitle + " - " +
                                      std::string(standardBuffer(kBufSignalFon).title));
 }
 
@@ -93,7 +94,8 @@ bool loadIntoBuffer(AnalysisContext& c, int index, const std::filesystem::path& 
     return true;
 }
 
-PeakSearchSummary peakSearchCommand(AnalysisContext& c, TFrameDocument& doc) {
+PeakSearchSummary peakSearchCommand(AnalysisContext& c, TFrameDocument& doc,
+                                    const std::function<void()>& openLibraryDialog) {
     PeakSearchSummary summary;
     WaitCursor wait(c.ui);
     Frame_qel* r = doc.getRecord();
@@ -103,7 +105,8 @@ PeakSearchSummary peakSearchCommand(AnalysisContext& c, TFrameDocument& doc) {
         engine.search();
     }
     if (!doc.peaks.empty()) {
-        summary.assignments = identify(doc.peaks, c.library, c.ident, c.paramVectors, c.ui);
+        summary.assignments = identify(doc.peaks, c.library, c.ident, c.paramVectors, c.ui,
+                                       openLibraryDialog);
         markReference(doc.peaks, c.ident.zone);
     }
     summary.peaks = doc.peaks.count();
@@ -115,12 +118,17 @@ SampleFields peakActivityFields(AnalysisContext& c) {
     return {massFieldText(signal, "%6.4f"), volumeFieldText(signal, "%4.1f")};
 }
 
+SampleFields peakCalibrationFields(AnalysisContext& c) {
+    const Frame_qel* signal = c.buffers.signal.getRecord();
+    return {massFieldText(signal, "%5.4f"), volumeFieldText(signal, "%4.1f")};
+}
+
 void peakActivityDialogOpened(AnalysisContext& c) {
     c.signalFonFlag = true;
 }
 
 bool activityByPeaks(AnalysisContext& c, const std::string& massKg, const std::string& volume) {
-    ActivityEnv env = activityEnv(c);
+    ActivityEnv env = activityEnvFor(c);
     PeakActivityInput in;
     in.signal = c.buffers.signal.getRecord();
     in.signalMinusBg = c.buffers.signalFon.getRecord();
@@ -142,7 +150,7 @@ NaturalDialogState naturalActivityDialogOpened(AnalysisContext& c) {
 
 std::optional<NaturalReport> naturalActivity(AnalysisContext& c, const NaturalDialogState& dialog,
                                              const std::string& massKg) {
-    ActivityEnv env = activityEnv(c);
+    ActivityEnv env = activityEnvFor(c);
     NaturalActivityInput in;
     in.signal = c.buffers.signal.getRecord();
     in.background = c.buffers.fon.getRecord();
@@ -162,7 +170,7 @@ bool hasNaturalSensitivities(const TFrameDocument& signal) {
 }
 
 bool loadCalibrationCommand(AnalysisContext& c) {
-    ActivityEnv env = activityEnv(c);
+    ActivityEnv env = activityEnvFor(c);
     return loadCalibrationIntoSpectra(env, c.buffers.signal.getRecord(),
                                       c.buffers.signalFon.getRecord());
 }

@@ -8,9 +8,11 @@
 // own members. Messages and questions go through the context's interaction port with the
 // system's texts.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "activity/activity_env.h"
 #include "activity/natural_activity.h"
 #include "protocol/protocol_entry.h"
 #include "spectrum/param_vectors.h"
@@ -77,12 +79,19 @@ void installSignalFonHook(PeakEnv& peakEnv, AnalysisContext& context);
 // Standard buffers by their index (0 background, 1 signal, 2 signal minus background).
 TFrameDocument* analysisBuffer(AnalysisContext& c, int index);
 
-// "Load into window" for a standard buffer: `source` (a document opened on a file) is copied in,
-// the activity results are cleared when the signal or the background changes, the
+// What the activity operations (and the calibration dialogs) work with: the files, the user, the
+// program-wide vectors, the result list and the last channel the sums may use for the present
+// Signal-background record.
+ActivityEnv activityEnvFor(AnalysisContext& c);
+
+// "Load into window" (and a copy from another window) for a standard buffer: `source` is copied
+// in, the activity results are cleared when the signal or the background changes, the
 // Signal-background buffer is refreshed and the titles become "<file> - <buffer title>" (the
-// Signal-background buffer follows the signal's). `fileTitle` is the title the source shows.
+// Signal-background buffer follows the signal's). `fileTitle` is the file name the source
+// shows; without one (a copy from a window whose title names no file) the buffer takes its own
+// title and the Signal-background title stays.
 void putIntoBuffer(AnalysisContext& c, int index, TFrameDocument& source,
-                   const std::string& fileTitle);
+                   const std::optional<std::string>& fileTitle);
 
 // Opens `file` and puts it into buffer `index`. False when the file could not be opened or
 // loaded (the document's own message was shown); the buffer keeps what it had.
@@ -92,12 +101,14 @@ bool loadIntoBuffer(AnalysisContext& c, int index, const std::filesystem::path& 
 // listed), and when the list is not empty the library lines are assigned and the reference peak
 // is marked. Returns the number of peaks in the list. The shell's view calls only this for the
 // command (then repaints and refreshes the peak list dialog): a second identification pass would
-// give the reference peak a line.
+// give the reference peak a line. With an empty library the user is asked whether to edit it;
+// `openLibraryDialog` is called on OK.
 struct PeakSearchSummary {
     int peaks = 0;
     int assignments = 0;  // lines assigned by this command's identification
 };
-PeakSearchSummary peakSearchCommand(AnalysisContext& c, TFrameDocument& doc);
+PeakSearchSummary peakSearchCommand(AnalysisContext& c, TFrameDocument& doc,
+                                    const std::function<void()>& openLibraryDialog = {});
 
 // The texts the activity-by-peaks dialog shows in its mass (kg) and volume (cm3) fields at its
 // first refresh, from vector 0 of the signal.
@@ -106,8 +117,11 @@ struct SampleFields {
     std::string volume;
 };
 SampleFields peakActivityFields(AnalysisContext& c);
+// The same for the efficiency-calibration-by-peaks dialog, whose mass field shows one digit less.
+SampleFields peakCalibrationFields(AnalysisContext& c);
 
-// The activity-by-peaks dialog was opened: the Signal-background flag is set.
+// The activity-by-peaks (or the peak-efficiency) dialog was opened: the Signal-background flag
+// is set.
 void peakActivityDialogOpened(AnalysisContext& c);
 
 // "Вычислить" of the activity-by-peaks dialog on the Signal-background peaks. False when a

@@ -412,7 +412,8 @@ void TestFrameView::identificationNamesTheReferencePeak() {
     QCOMPARE(listShown, 1);
     QCOMPARE(std::string(list.at(1).nuclideName()), std::string("репер"));
 
-    // The search command searches, identifies and shows the list.
+    // The search command is the host's whole command (it identifies too): the view adds no
+    // identification pass of its own, and shows the list.
     list.removeNearestOrAll(0);
     f.context.peakSearch = [&](TFrameDocument& d) {
         Pic_qel engine(*d.getRecord(), d.peaks, f.peakEnv);
@@ -420,7 +421,7 @@ void TestFrameView::identificationNamesTheReferencePeak() {
     };
     f.view->handleCommand(cmd::PeakSearch, false);
     QVERIFY(list.count() >= 3);
-    QCOMPARE(identified, 2);
+    QCOMPARE(identified, 1);
     QVERIFY(listShown >= 2);
     QVERIFY(!f.ui.waitCursor);
 }

@@ -506,12 +506,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             localizationCommand(ctrl);
             return true;
         case cmd::PeakSearch:
-            if (ctx_.peakSearch) {
-                std::optional<WaitCursor> wait;
-                if (ctx_.ui) wait.emplace(*ctx_.ui);
-                ctx_.peakSearch(document_);
-            }
-            if (ctx_.identify && !list.empty()) identificationCommand();
+            if (ctx_.peakSearch) ctx_.peakSearch(document_);
             invalidatePlot();
             showPeakListDialog();
             return true;

@@ -45,7 +45,9 @@ struct ViewContext {
     // The program directory, where the standard windows keep their appearance files.
     std::filesystem::path programDir;
 
-    // Peak search over the whole spectrum of the view's document (10049).
+    // The peak search command on the view's document (10049): the search over the whole
+    // spectrum, then the identification of the lines and the reference peak, under the wait
+    // cursor. The view only repaints and shows the peak list afterwards.
     std::function<void(TFrameDocument&)> peakSearch;
     // Identification of the document's peaks; false when the identification settings object
     // does not exist (then nothing was done).
