@@ -4,7 +4,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "activity/activity_env.h"
 #include "activity/ui/activity_commands.h"
 #include "activity/ui/ak_prob.h"
 #include "activity/ui/ak_probg.h"
@@ -67,22 +66,13 @@ DialogCommands::DialogCommands(AppContext& ctx, DocManager& docs, MainFrame& fra
     connect(&ctx_.notifier, &Notifier::documentClosing, this,
             [this](TFrameDocument* d) { peakLists_->documentClosed(d); });
 
-    activityEnv_.reset(new ActivityEnv{ctx_.paths, ctx_.ui, ctx_.paramVectors, ctx_.nukList,
-                                       ctx_.settings.allSpChNumber});
     ActivityHost ah;
-    ah.env = activityEnv_.get();
-    ah.library = [this]() -> const NukLib* {
-        return ctx_.libraries ? &ctx_.libraries->library() : nullptr;
-    };
+    ah.analysis = ctx_.analysis.get();
     ah.notifier = &ctx_.notifier;
-    ah.document = [this](int i) { return docs_.standardDocument(i); };
     ah.viewOf = [this](TFrameDocument* d) { return docs_.viewOf(d); };
     ah.activeView = [this] { return activeSpectrumView(); };
     // The dialogs sit over the signal-minus-background window: every window gets its share.
     ah.arrangeWindows = [this] { frame_.handleCommand(cmd::WindowTile); };
-    ah.recomputeSignalMinusBg = [this](bool keepNegative) {
-        if (ctx_.analysis) recomputeSignalFon(*ctx_.analysis, keepNegative);
-    };
     activity_ = std::make_unique<ActivityCommands>(std::move(ah));
     activity_->runModal = [this](QDialog& d) { return runModal(d); };
 
@@ -147,10 +137,6 @@ bool DialogCommands::handleCommand(int id) {
         case EffCalibrationSave:
         case EffCalibrationClear:
             activity_->handleCommand(id);
-            // From now on every peak search first brings Signal-background up to date.
-            if ((id == EffCalibrationByPeaks && activity_->calibrationDialog()) ||
-                (id == ActivityByPeaks && activity_->activityDialog()))
-                ctx_.signalFonFlag = true;
             return true;
         case EnergyCalibration:
             energyCalibration();

@@ -22,7 +22,6 @@ class QWidget;
 
 namespace zev {
 
-struct ActivityEnv;
 struct AppContext;
 class ActivityCommands;
 class ADKalibr;
@@ -92,7 +91,6 @@ class DialogCommands : public QObject, public CommandTarget {
     std::function<void(int)> help_;
     std::unique_ptr<PeakListDialogOwner> peakLists_;
     std::unique_ptr<ADKalibr> kalibr_;
-    std::unique_ptr<ActivityEnv> activityEnv_;
     std::unique_ptr<ActivityCommands> activity_;
     std::unique_ptr<ProtocolSession> protocol_;
     std::vector<QPointer<ADProtViev>> fileViews_;

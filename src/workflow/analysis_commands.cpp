@@ -105,8 +105,8 @@ PeakSearchSummary peakSearchCommand(AnalysisContext& c, TFrameDocument& doc,
         engine.search();
     }
     if (!doc.peaks.empty()) {
-        summary.assignments = identify(doc.peaks, c.library, c.ident, c.paramVectors, c.ui,
-                                       openLibraryDialog);
+        summary.assignments =
+            identify(doc.peaks, c.library, c.ident, c.paramVectors, c.ui, openLibraryDialog);
         markReference(doc.peaks, c.ident.zone);
     }
     summary.peaks = doc.peaks.count();

@@ -129,9 +129,9 @@ void peakActivityDialogOpened(AnalysisContext& c);
 // background.
 bool activityByPeaks(AnalysisContext& c, const std::string& massKg, const std::string& volume);
 
-// What the natural-radionuclide dialog notes when it opens: whether the background was empty,
-// and the mass field text; opening also recomputes the Signal-background buffer (negative
-// channels cleared).
+// What a natural-radionuclide dialog (the activity or the calibration one) notes when it opens:
+// whether the background was empty, and the mass field text; opening also recomputes the
+// Signal-background buffer (negative channels cleared).
 struct NaturalDialogState {
     bool backgroundMissing = false;
     std::string massKg;

@@ -1,7 +1,7 @@
 #pragma once
 // The program around the activity dialogs: a throw-away workspace with the calibration files,
-// the three standard documents, a nuclide library, the notifier, a scripted user and stand-in
-// views that record the commands they are sent.
+// the three standard documents in an analysis context, a nuclide library, the notifier, a
+// scripted user and stand-in views that record the commands they are sent.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,13 +11,15 @@
 #include <memory>
 #include <vector>
 
-#include "activity/activity_env.h"
 #include "activity/calibration_store.h"
 #include "activity/nuk_list.h"
 #include "activity/ui/activity_host.h"
+#include "nuclides/identification.h"
 #include "nuclides/nuk_lib.h"
+#include "peaks/pic_qel.h"
 #include "peaks/tpic.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/ui/command_target.h"
 #include "platform/ui/notifier.h"
@@ -30,6 +32,7 @@
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 #include "support/test_records.h"
+#include "workflow/analysis_commands.h"
 
 namespace zev::test {
 
@@ -71,19 +74,17 @@ struct ActivityUiFixture {
         co.insertLine({1.3325f, 99.98f});
         library.insert(co);
 
-        host.env = &env;
-        host.library = [this] { return &library; };
+        analysis = std::make_unique<AnalysisContext>(AnalysisContext{
+            paths, ui, clock, spectrumEnv, calibration, peakEnv, ident, library, results,
+            SubtractionSettings{},
+            AnalysisBuffers{doc(kBufFon), doc(kBufSignal), doc(kBufSignalFon)}, signalFonFlag});
+        host.analysis = analysis.get();
         host.notifier = &notifier;
-        host.document = [this](int i) -> TFrameDocument* {
-            auto it = docs.find(i);
-            return it == docs.end() ? nullptr : it->second.get();
-        };
         host.viewOf = [this](TFrameDocument* d) -> QWidget* {
             return d == docs[kBufSignalFon].get() ? &sigFonView : nullptr;
         };
         host.activeView = [this]() -> QWidget* { return active; };
         host.arrangeWindows = [this] { ++arranged; };
-        host.recomputeSignalMinusBg = [this](bool keep) { recomputed.push_back(keep); };
     }
 
     TFrameDocument& doc(int i) { return *docs[i]; }
@@ -107,7 +108,10 @@ struct ActivityUiFixture {
     ScriptedInteraction ui;
     ParamVectors calibration = resetCalibration();
     TNukList results;
-    ActivityEnv env{paths, ui, calibration, results};
+    ManualClock clock;
+    PeakEnv peakEnv;
+    IdentSettings ident;
+    bool signalFonFlag = false;
     SpectrumEnv spectrumEnv;
     std::map<int, std::unique_ptr<TFrameDocument>> docs;
     NukLib library;
@@ -115,7 +119,7 @@ struct ActivityUiFixture {
     RecordingView sigFonView;
     QWidget* active = nullptr;
     int arranged = 0;
-    std::vector<bool> recomputed;
+    std::unique_ptr<AnalysisContext> analysis;
     ActivityHost host;
 };
 

@@ -325,10 +325,13 @@ void TestActivityDialogs::naturalCalibrationMeasuresTheChosenKindOnly() {
     s.liveTime = 200;
     f.background().liveTime = 0;
 
+    for (std::size_t c = 0; c < s.measuredCounts.size(); ++c)
+        s.measuredCounts[c] = c % 2 ? 3 : 5;
     AkERNg d(f.host, nullptr);
-    // On creation: background noted empty, Signal-background recomputed with negatives clipped.
+    // On creation: background noted empty, Signal-background recomputed (without a background
+    // it is the Signal).
     QVERIFY(d.backgroundMissing());
-    QCOMPARE(f.recomputed, std::vector<bool>{false});
+    QVERIFY(f.sigFon().displayCounts == s.measuredCounts);
     test::saveShot(d, "akerng");
 
     // No kind chosen: refused after the file was reloaded.
@@ -347,12 +350,14 @@ void TestActivityDialogs::naturalCalibrationMeasuresTheChosenKindOnly() {
     f.ui.expectMessage(Answer::Yes);  // "Некоректная градуировка ..."
     f.ui.expectMessage();             // reminder for thorium
     f.ui.expectMessage(Answer::No);   // do not write
-    f.recomputed.clear();
+    int repaints = 0;
+    f.doc(kBufSignalFon).addListener([&](int) { ++repaints; });
     QTest::mouseClick(d.calibrateButton(), Qt::LeftButton);
     QVERIFY(f.ui.allAnswersUsed());
     QCOMPARE(f.ui.messages()[5].caption, std::string("Указание"));
-    // Thorium keeps negatives for its run and clips them again afterwards.
-    QCOMPARE(f.recomputed, (std::vector<bool>{true, false}));
+    // Thorium recomputes Signal-background for its run (negatives kept) and again afterwards
+    // (clipped); then the views repaint.
+    QCOMPARE(repaints, 3);
     const ParamVector& v2 = f.calibration[2];
     QCOMPARE(int(v2.count), 10);
     for (int i = 0; i < 10; ++i)
@@ -367,10 +372,12 @@ void TestActivityDialogs::naturalActivityDialog() {
     f.signal().paramVectors[0] = vec({250, 1000});
     f.signal().liveTime = 100;
     f.background().liveTime = 0;
+    f.fillSigFon();
     AkERN d(f.host, nullptr);
     QCOMPARE(text(d.massEdit()), std::string("0.2500"));
     QVERIFY(d.backgroundMissing());
-    QCOMPARE(f.recomputed, std::vector<bool>{false});
+    // Signal-background recomputed from the (empty) Signal.
+    QCOMPARE(f.sigFon().sumDisplayCounts(), 0u);
     test::saveShot(d, "akern");
 
     f.ui.expectMessage();
@@ -399,7 +406,10 @@ void TestActivityDialogs::naturalActivityDialog() {
 void TestActivityDialogs::commandsOpenOnePeakDialogEachAndForwardTheFileCommands() {
     ActivityUiFixture f;
     ActivityCommands commands(f.host);
+    QVERIFY(!f.signalFonFlag);
     QVERIFY(commands.handleCommand(cmd::EffCalibrationByPeaks));
+    // From now on the peak engines bring Signal-background up to date first.
+    QVERIFY(f.signalFonFlag);
     QPointer<AkProbg> first = commands.calibrationDialog();
     QVERIFY(first && first->isVisible());
     QCOMPARE(first->parentWidget(), &f.sigFonView);

@@ -10,6 +10,7 @@
 #include "platform/ui/command_ids.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
+#include "workflow/analysis_commands.h"
 
 namespace zev {
 
@@ -45,6 +46,9 @@ void ActivityCommands::openModeless(QPointer<D>& slot) {
     auto* dialog = new D(host_, *doc, view);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     slot = dialog;
+    // From now on every peak search first brings Signal-background up to date, the one the
+    // dialog's activation may start included.
+    peakActivityDialogOpened(*host_.analysis);
     dialog->show();
 }
 
@@ -66,10 +70,6 @@ void ActivityCommands::openNaturalActivity() {
 }
 
 bool ActivityCommands::handleCommand(int id) {
-    auto record = [this](int index) -> Frame_qel* {
-        TFrameDocument* d = hostDocument(host_, index);
-        return d ? d->getRecord() : nullptr;
-    };
     switch (id) {
         case cmd::EffCalibrationByPeaks:
             openModeless(calibration_);
@@ -84,14 +84,18 @@ bool ActivityCommands::handleCommand(int id) {
             openNaturalCalibration();
             return true;
         case cmd::EffCalibrationLoad:
-            loadCalibrationIntoSpectra(*host_.env, record(kBufSignal), record(kBufSignalFon));
+            loadCalibrationCommand(*host_.analysis);
             return true;
-        case cmd::EffCalibrationSave:
-            writeCalibrationCommand(*host_.env);
+        case cmd::EffCalibrationSave: {
+            ActivityEnv env = hostEnv(host_);
+            writeCalibrationCommand(env);
             return true;
-        case cmd::EffCalibrationClear:
-            resetCalibrationCommand(*host_.env);
+        }
+        case cmd::EffCalibrationClear: {
+            ActivityEnv env = hostEnv(host_);
+            resetCalibrationCommand(env);
             return true;
+        }
         default:
             return false;
     }

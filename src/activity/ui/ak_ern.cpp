@@ -8,8 +8,6 @@
 
 #include "activity/dialog_texts.h"
 #include "platform/ui/dialog_controls.h"
-#include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
 
 namespace zev {
 
@@ -46,8 +44,8 @@ AkERN::AkERN(const ActivityHost& host, QWidget* parentView) : QDialog(parentView
     connect(toProtocol_, &QPushButton::clicked, this, [this] { toProtocol(); });
     connect(close_, &QPushButton::clicked, this, [this] { reject(); });
 
-    backgroundMissing_ = prepareNaturalDialog(host_);
-    mass_->setText(QString::fromStdString(naturalMassFieldText(hostRecord(host_, kBufSignal))));
+    opened_ = naturalActivityDialogOpened(*host_.analysis);
+    mass_->setText(QString::fromStdString(opened_.massKg));
 }
 
 QPushButton* AkERN::button(int id) const {
@@ -64,12 +62,7 @@ QPushButton* AkERN::button(int id) const {
 }
 
 std::optional<NaturalReport> AkERN::compute() {
-    NaturalActivityInput in;
-    in.signal = hostRecord(host_, kBufSignal);
-    in.background = hostRecord(host_, kBufFon);
-    in.backgroundMissing = backgroundMissing_;
-    in.massText = mass_->text().toStdString();
-    return computeNaturalActivity(*host_.env, in);
+    return naturalActivity(*host_.analysis, opened_, mass_->text().toStdString());
 }
 
 void AkERN::toProtocol() {

@@ -7,6 +7,7 @@
 
 #include "activity/natural_ops.h"
 #include "activity/ui/activity_host.h"
+#include "workflow/analysis_commands.h"
 
 class QLineEdit;
 class QPushButton;
@@ -23,12 +24,12 @@ class AkERN : public QDialog {
     static constexpr int kSample = 108;
 
     // Notes whether the background is empty, recomputes Signal-background with negative
-    // channels clipped and repaints the parent view.
+    // channels clipped (its views repaint) and shows the Signal's mass.
     AkERN(const ActivityHost& host, QWidget* parentView);
 
     QLineEdit* massEdit() const { return mass_; }
     QPushButton* button(int id) const;
-    bool backgroundMissing() const { return backgroundMissing_; }
+    bool backgroundMissing() const { return opened_.backgroundMissing; }
 
     // "Вычислить...".
     std::optional<NaturalReport> compute();
@@ -42,7 +43,7 @@ class AkERN : public QDialog {
     QPushButton* compute_;
     QPushButton* toProtocol_;
     QPushButton* close_;
-    bool backgroundMissing_ = false;
+    NaturalDialogState opened_;
     bool protocolRequested_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ui/dialog_controls.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
+#include "workflow/analysis_commands.h"
 
 namespace zev {
 
@@ -57,7 +58,7 @@ AkERNg::AkERNg(const ActivityHost& host, QWidget* parentView)
     connect(calibrate_, &QPushButton::clicked, this, [this] { calibrate(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-    backgroundMissing_ = prepareNaturalDialog(host_);
+    backgroundMissing_ = naturalActivityDialogOpened(*host_.analysis).backgroundMissing;
 }
 
 QRadioButton* AkERNg::radio(int id) const {
@@ -88,8 +89,12 @@ bool AkERNg::calibrate() {
     in.kind = &kind_;
     in.backgroundMissing = &backgroundMissing_;
     in.activityText = activity_->text().toStdString();
-    in.recomputeSignalMinusBg = host_.recomputeSignalMinusBg;
-    const bool done = calibrateNatural(*host_.env, in);
+    AnalysisContext* analysis = host_.analysis;
+    in.recomputeSignalMinusBg = [analysis](bool keepNegatives) {
+        recomputeSignalFon(*analysis, keepNegatives);
+    };
+    ActivityEnv env = hostEnv(host_);
+    const bool done = calibrateNatural(env, in);
     if (done) {
         // The run used up the choice: the buttons show that the next run needs a kind again.
         for (QRadioButton* r : {caesium_, potassium_, radium_, thorium_}) {

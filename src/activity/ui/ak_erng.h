@@ -24,7 +24,8 @@ class AkERNg : public QDialog {
     static constexpr int kThorium = 107;
     static constexpr int kPotassium = 109;
 
-    // Recomputes Signal-background with negative channels clipped and repaints the parent.
+    // Notes whether the background is empty and recomputes Signal-background with negative
+    // channels clipped (its views repaint).
     AkERNg(const ActivityHost& host, QWidget* parentView);
 
     QLineEdit* activityEdit() const { return activity_; }

@@ -4,10 +4,8 @@
 #include <QPushButton>
 
 #include "activity/dialog_texts.h"
-#include "activity/peak_activity.h"
 #include "activity/peak_calibration.h"
 #include "platform/ui/command_ids.h"
-#include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
 
 namespace zev {
@@ -28,15 +26,13 @@ std::string AKProb::peakLine(const TPic& p) const {
     return activityPeakLine(p);
 }
 
+SampleFields AKProb::firstRefreshFields() const {
+    return peakActivityFields(*host_.analysis);
+}
+
 bool AKProb::compute() {
-    PeakActivityInput in;
-    in.signal = signalRecord();
-    in.signalMinusBg = signalMinusBgRecord();
-    in.peaks = &document().peaks;
-    if (TFrameDocument* bg = hostDocument(host_, kBufFon)) in.background = bg->getRecord();
-    in.massText = massEdit()->text().toStdString();
-    in.volumeText = volumeEdit()->text().toStdString();
-    return computePeakActivity(*host_.env, in);
+    return activityByPeaks(*host_.analysis, massEdit()->text().toStdString(),
+                           volumeEdit()->text().toStdString());
 }
 
 void AKProb::toProtocol() {

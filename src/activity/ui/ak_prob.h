@@ -22,7 +22,7 @@ class AKProb : public PeakDialogBase {
 
   protected:
     std::string peakLine(const TPic& p) const override;
-    const char* firstRefreshMassFormat() const override { return "%6.4f"; }
+    SampleFields firstRefreshFields() const override;
 };
 
 }  // namespace zev

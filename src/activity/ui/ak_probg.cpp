@@ -27,6 +27,10 @@ std::string AkProbg::peakLine(const TPic& p) const {
     return calibrationPeakLine(p);
 }
 
+SampleFields AkProbg::firstRefreshFields() const {
+    return peakCalibrationFields(*host_.analysis);
+}
+
 void AkProbg::calibrate() {
     PeakCalibrationInput in;
     in.signal = signalRecord();
@@ -35,11 +39,13 @@ void AkProbg::calibrate() {
     in.massText = massEdit()->text().toStdString();
     in.volumeText = volumeEdit()->text().toStdString();
     in.activityText = activity_->text().toStdString();
-    deadTimeFactor_ = calibrateByPeaks(*host_.env, in).deadTimeFactor;
+    ActivityEnv env = hostEnv(host_);
+    deadTimeFactor_ = calibrateByPeaks(env, in).deadTimeFactor;
 }
 
 void AkProbg::editDegree() {
-    polynomialDegreeCommand(*host_.env, signalRecord(), signalMinusBgRecord());
+    ActivityEnv env = hostEnv(host_);
+    polynomialDegreeCommand(env, signalRecord(), signalMinusBgRecord());
 }
 
 }  // namespace zev

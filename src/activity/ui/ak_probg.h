@@ -25,7 +25,7 @@ class AkProbg : public PeakDialogBase {
 
   protected:
     std::string peakLine(const TPic& p) const override;
-    const char* firstRefreshMassFormat() const override { return "%5.4f"; }
+    SampleFields firstRefreshFields() const override;
 
   private:
     QLineEdit* activity_;

@@ -12,7 +12,6 @@
 
 #include "activity/dialog_texts.h"
 #include "activity/peak_calibration.h"
-#include "nuclides/nuk_lib.h"
 #include "peaks/tpic.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/dialog_controls.h"
@@ -148,9 +147,9 @@ void PeakDialogBase::refresh() {
 
     if (!refreshed_) {
         refreshed_ = true;
-        const Frame_qel* signal = signalRecord();
-        mass_->setText(toQ(massFieldText(signal, firstRefreshMassFormat())));
-        volume_->setText(toQ(volumeFieldText(signal, "%4.1f")));
+        const SampleFields sample = firstRefreshFields();
+        mass_->setText(toQ(sample.massKg));
+        volume_->setText(toQ(sample.volume));
     }
 
     const QSignalBlocker quiet(list_);
@@ -210,10 +209,7 @@ void PeakDialogBase::removeSelected() {
 void PeakDialogBase::editSelected() {
     const int row = selectedRow();
     if (row < 0 || row >= doc_.peaks.count()) return;
-    static const NukLib kNoLibrary;
-    const NukLib* current = host_.library ? host_.library() : nullptr;
-    const NukLib& library = current ? *current : kNoLibrary;
-    if (!editPeakLine(host_.env->ui, library, doc_.peaks.at(row))) return;
+    if (!editPeakLine(host_.analysis->ui, host_.analysis->library, doc_.peaks.at(row))) return;
     refresh();
     broadcastCurrent(doc_.peaks.currentIndex);
     repaintView();

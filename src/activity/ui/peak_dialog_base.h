@@ -7,6 +7,7 @@
 #include <string>
 
 #include "activity/ui/activity_host.h"
+#include "workflow/analysis_commands.h"
 
 class QGridLayout;
 class QHBoxLayout;
@@ -52,8 +53,8 @@ class PeakDialogBase : public QDialog {
                    QWidget* parent);
 
     virtual std::string peakLine(const TPic& p) const = 0;
-    // The format of the mass field at the first refresh.
-    virtual const char* firstRefreshMassFormat() const = 0;
+    // The sample fields' texts at the first refresh.
+    virtual SampleFields firstRefreshFields() const = 0;
 
     // Building blocks for the derived dialogs, in the order they are shown.
     QLineEdit* addField(int id, const char* label, const char* text);
