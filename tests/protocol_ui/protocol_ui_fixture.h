@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/ui/notifier.h"
+#include "protocol/protocol_entry.h"
 #include "protocol/protocol_file.h"
 #include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/protocol_session.h"
@@ -63,8 +64,10 @@ struct ProtocolUiFixture {
 
         setup.paths = &paths;
         setup.ui = &ui;
-        setup.clock = &clock;
-        setup.results = &results;
+        setup.entry = [this](bool detailed) {
+            return makeProtocolEntry(results, docs[kBufSignal].get(), docs[kBufFon].get(),
+                                     docs[kBufSignalFon].get(), detailed, paths, clock);
+        };
         setup.document = [this](int i) -> TFrameDocument* {
             auto it = docs.find(i);
             return it == docs.end() ? nullptr : it->second.get();

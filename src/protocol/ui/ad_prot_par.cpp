@@ -18,7 +18,6 @@
 #include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/plot_export.h"
 #include "protocol/ui/protocol_session.h"
-#include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
 
 namespace zev {
@@ -192,11 +191,8 @@ bool ADProtPar::add() {
     if (!protocol) return false;
     const ProtocolSetup& s = session_.setup();
     protocol->updateTitle();
-    const ProtocolEntry entry = makeProtocolEntry(
-        *s.results, session_.document(kBufSignal), session_.document(kBufFon),
-        session_.document(kBufSignalFon), detailed_->isChecked(), *s.paths, *s.clock);
     if (!appendProtocolEntry(session_.names().workingFile, protocol->text(),
-                             protocolEntryText(entry), *s.ui))
+                             protocolEntryText(s.entry(detailed_->isChecked())), *s.ui))
         return false;
     protocol->reload();
     protocol->setModified(true);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "display/graf_par.h"
+#include "protocol/protocol_entry.h"
 #include "protocol/protocol_file.h"
 
 class QDialog;
@@ -19,11 +20,9 @@ class QWidget;
 namespace zev {
 
 class ADProtViev;
-class Clock;
 class Interaction;
 class ProtocolPrinter;
 class TFrameDocument;
-class TNukList;
 struct Paths;
 
 // The options of the dialog; on the first use the three parts are on, "Подробно" off.
@@ -35,10 +34,11 @@ struct ProtocolOptions {
 };
 
 struct ProtocolSetup {
-    const Paths* paths = nullptr;       // required
-    Interaction* ui = nullptr;          // required
-    const Clock* clock = nullptr;       // required: the date of an entry's footer
-    const TNukList* results = nullptr;  // required: the activity results
+    const Paths* paths = nullptr;  // required
+    Interaction* ui = nullptr;     // required
+    // Required: the entry of "Добавить" ("Подробно" on or off) for the standard documents and
+    // the activity results; the host makes it the way the headless analysis makes it.
+    std::function<ProtocolEntry(bool detailed)> entry;
     // The standard documents by index (kBufFon, kBufSignal, kBufSignalFon); null when absent.
     std::function<TFrameDocument*(int standardIndex)> document;
     // The protocol window was made (the first time, or again after it was lost): the host puts
