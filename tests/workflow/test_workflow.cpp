@@ -272,6 +272,52 @@ TEST(AnalysisCommands, ANewSignalOrBackgroundClearsTheResults) {
     EXPECT_EQ(station.signal().title(), "bg.QEL - Сигнал");
 }
 
+TEST(AnalysisCommands, ACopyFromAWindowWithoutAFileNameTakesTheBuffersOwnTitle) {
+    DefaultWorkspace ws;
+    ScriptedInteraction ui;
+    ManualClock clock;
+    const WorkstationSetup setup = WorkstationSetup::start(ws.paths, ui);
+    Workstation station(setup, ui, clock);
+    AnalysisContext& c = station.context();
+    const auto file = ws.dir() / "s.QEL";
+    writeSpectrumFile(file, caesiumSample(100, 3), calibrationVectors(1000, 1000, false));
+    ASSERT_TRUE(loadIntoBuffer(c, kBufSignal, file));
+
+    TFrameDocument accumulation(station.spectrumEnv());
+    ASSERT_TRUE(accumulation.open());
+    accumulation.setTitle("Накопление");
+    putIntoBuffer(c, kBufSignal, accumulation, std::nullopt);
+    EXPECT_EQ(station.signal().title(), std::string(standardBuffer(kBufSignal).title));
+    EXPECT_EQ(station.signalFon().title(), "s.QEL - Cигнал-фон");
+    // Signal-background follows the (empty) copy all the same.
+    const auto& d = station.signalFon().record()->measuredCounts;
+    EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](int32_t v) { return v == 0; }));
+}
+
+TEST(AnalysisCommands, APeakSearchWithAnEmptyLibraryOffersItsEditor) {
+    DefaultWorkspace ws;
+    ScriptedInteraction ui;
+    ManualClock clock;
+    WorkstationSetup setup = WorkstationSetup::start(ws.paths, ui);
+    setup.library = NukLib{};
+    const auto file = ws.dir() / "s.QEL";
+    writeSpectrumFile(file, caesiumSample(600, 3), calibrationVectors(1000, 1000, false));
+    for (const Answer answer : {Answer::Ok, Answer::Cancel}) {
+        Workstation station(setup, ui, clock);
+        ASSERT_TRUE(loadIntoBuffer(station.context(), kBufSignal, file));
+        int editorOpened = 0;
+        ui.expectMessage(answer);
+        const PeakSearchSummary s =
+            peakSearchCommand(station.context(), station.signalFon(), [&] { ++editorOpened; });
+        EXPECT_GT(s.peaks, 0);
+        EXPECT_EQ(s.assignments, 0);
+        EXPECT_EQ(editorOpened, answer == Answer::Ok ? 1 : 0);
+        EXPECT_NE(ui.messages().back().text.find("желаете редактировать библиотеку?"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(ui.allAnswersUsed());
+}
+
 TEST(AnalysisCommands, NaturalSensitivitiesAreTenValuesNotAllZero) {
     SpectrumEnv env;
     TFrameDocument doc(env);
