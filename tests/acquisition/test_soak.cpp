@@ -35,12 +35,18 @@ TEST(Soak, HoursOfExposuresAndDoseReadingsWithoutFailureOrGrowth) {
     dose.continuousClicked(true);
     ASSERT_TRUE(dose.running());
 
+    // The work is fixed (enough exposures for hours of simulated time and a full dose list), so a
+    // slow or loaded machine only takes longer; the wall-time cap only stops a hang.
     const auto begin = std::chrono::steady_clock::now();
-    const auto budget = std::chrono::seconds(4);
+    const auto cap = std::chrono::seconds(120);
     int exposures = 0, ticks = 0;
     size_t baseline = 0;
     uint32_t minLive = UINT32_MAX;
-    while (std::chrono::steady_clock::now() - begin < budget) {
+    auto done = [&] {
+        return exposures * 600 >= 2 * 3600 && dose.lines().size() >= DoseMeasurement::kMaxLines &&
+               exposures >= 24;
+    };
+    while (!done() && std::chrono::steady_clock::now() - begin < cap) {
         c.setExposureText("600");
         c.start();
         ASSERT_EQ(c.state(), AccumulationController::State::Running);
