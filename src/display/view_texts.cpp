@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "nuclides/identification.h"
 #include "peaks/tpic.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
@@ -77,18 +78,12 @@ VoiceComment voiceComment(const Frame_qel& frame, const std::filesystem::path& d
 }
 
 int markReferencePeak(TPicList& peaks, const ViewSettings& settings) {
-    for (int i = peaks.count() - 1; i >= 0; --i) {
-        const TPic& p = peaks.at(i);
-        if (p.channel > settings.kRepMin && settings.sRepMin <= p.countRate &&
-            p.countRate < settings.sRepMax) {
-            if (i > 0 && settings.noReperFlag == 0) {
-                peaks.at(i).setNuclide("репер");
-                return i;
-            }
-            return -1;
-        }
-    }
-    return -1;
+    ReferenceZone zone;
+    zone.kRepMin = settings.kRepMin;
+    zone.sRepMin = settings.sRepMin;
+    zone.sRepMax = settings.sRepMax;
+    zone.noReper = settings.noReperFlag != 0;
+    return markReference(peaks, zone);
 }
 
 }  // namespace zev

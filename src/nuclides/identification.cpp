@@ -228,16 +228,18 @@ int identify(TPicList& peaks, const NukLib& library, const IdentSettings& settin
     return assignments;
 }
 
-void markReference(TPicList& peaks, const ReferenceZone& zone) {
-    if (zone.noReper) return;
+int markReference(TPicList& peaks, const ReferenceZone& zone) {
+    if (zone.noReper) return -1;
     for (int i = peaks.count() - 1; i >= 0; --i) {
         TPic& p = peaks.at(i);
         if (p.channel > static_cast<float>(zone.kRepMin) && p.countRate >= zone.sRepMin &&
             p.countRate < zone.sRepMax) {
-            if (i > 0) p.setNuclide("репер");
-            return;
+            if (i == 0) return -1;
+            p.setNuclide("репер");
+            return i;
         }
     }
+    return -1;
 }
 
 bool identificationCommand(TPicList& peaks, const NukLib& library, const IdentSettings& settings,

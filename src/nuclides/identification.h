@@ -67,7 +67,7 @@ int identify(TPicList& peaks, const NukLib& library, const IdentSettings& settin
 // Names the stabilization reference peak "репер": from the last peak down, the first above
 // KRepMin with SRepMin <= count rate < SRepMax (never the peak at index 0). Nothing with
 // NoReperFlag.
-void markReference(TPicList& peaks, const ReferenceZone& zone);
+int markReference(TPicList& peaks, const ReferenceZone& zone);
 
 // The identification command: an empty list says so; otherwise identify and mark the
 // reference. False when the list was empty.
