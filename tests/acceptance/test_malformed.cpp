@@ -406,9 +406,9 @@ TEST(MalformedLibrary, OverlongNamesAreCutWhereTheyAreCopied) {
         "1\r\n137\r\n" + utf8ToCp1251(longName) + "\r\n1\r\nx:0\r\n0.661657\r\n85.1\r\n";
     const LibraryParse lib = parseLibrary(file);
     ASSERT_FALSE(lib.malformed);
-    SyntheticSpectrum spec;
-    spec.peaks = {{0.661657, 20000}};
-    const Frame_qel f = makeSynthetic(spec, &ws.env);
+    SyntheticSpectrum shape;
+    shape.peaks = {{0.661657, 20000}};
+    const Frame_qel f = makeSynthetic(shape, &ws.env);
     const Frame_qel none(&ws.env);
     Frame_qel signal = f;
     ASSERT_EQ(signal.loadParamVectors(), ParamLoad::Ok);
@@ -531,9 +531,9 @@ TEST(UnusualCalibrationFiles, OddScalesGiveFiniteTablesAndAnalyses) {
         "2\r\n1024\r\n20\r\n715\r\n100\r\n1e-30\r\n0\r\n101\r\n3e38\r\n0\r\n",
     };
     Workspace ws;
-    SyntheticSpectrum spec;
-    spec.peaks = {{0.661657, 20000}, {1.46082, 8000}};
-    const Frame_qel synthetic = makeSynthetic(spec, nullptr);
+    SyntheticSpectrum shape;
+    shape.peaks = {{0.661657, 20000}, {1.46082, 8000}};
+    const Frame_qel synthetic = makeSynthetic(shape, nullptr);
     for (const char* text : lists) {
         SCOPED_TRACE(text);
         const auto rep = parsePointList(text);
@@ -587,9 +587,9 @@ TEST(MalformedMaterDat, ReadsIntoSettingsWhoseResultsAreFinite) {
         {"five thousand materials", longList},
     };
     Workspace ws;
-    SyntheticSpectrum spec;
-    spec.peaks = {{0.661657, 20000}};
-    const Frame_qel f = makeSynthetic(spec, &ws.env);
+    SyntheticSpectrum shape;
+    shape.peaks = {{0.661657, 20000}};
+    const Frame_qel f = makeSynthetic(shape, &ws.env);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RadiometrySettings s = parseMaterDat(c.bytes);
@@ -656,9 +656,9 @@ TEST(MalformedSettings, EveryReaderOfTheMainSettingsStaysInItsRange) {
         EXPECT_LE(entry.par.channels, DriverEntry::kMaxChannels);
 
         // The analysis with these settings: search with the zone, the window method with ErnW.
-        SyntheticSpectrum spec;
-        spec.peaks = {{0.661657, 20000}, {1.46082, 8000}, {2.61451, 3000}};
-        Frame_qel f = makeSynthetic(spec, &ws.env);
+        SyntheticSpectrum shape;
+        shape.peaks = {{0.661657, 20000}, {1.46082, 8000}, {2.61451, 3000}};
+        Frame_qel f = makeSynthetic(shape, &ws.env);
         TPicList peaks;
         PeakEnv env;
         env.params = params;
@@ -702,9 +702,9 @@ TEST(MalformedSettings, EveryReaderOfTheMainSettingsStaysInItsRange) {
 // storing infinity in the Signal spectrum, whose file could then not be read again.
 TEST(MalformedFields, ANumberBeyondDoubleIsRefusedAndNeverReachesTheSpectrumFile) {
     Workspace ws;
-    SyntheticSpectrum spec;
-    spec.peaks = {{0.661657, 20000}};
-    Frame_qel signal = makeSynthetic(spec, &ws.env);
+    SyntheticSpectrum shape;
+    shape.peaks = {{0.661657, 20000}};
+    Frame_qel signal = makeSynthetic(shape, &ws.env);
     ASSERT_EQ(signal.loadParamVectors(), ParamLoad::Ok);
     const Frame_qel noBackground(&ws.env);
     for (const char* mass : {"1e999", "-1e999"}) {
@@ -732,11 +732,11 @@ TEST(MalformedSettings, DeadTimeFileWithHugeCoefficientsGivesNoInfiniteActivity)
     Workspace ws;
     ws.write("AKPROB.INI",
              "[KilTime]\r\nKil=1\r\n[RealSum]\r\nK0=1e999\r\nK1=-1e999\r\nK2=1e300\r\n");
-    SyntheticSpectrum spec;
-    spec.liveTime = 10;
-    spec.flat = 2000;  // above 1000 counts per second: the correction applies
-    spec.peaks = {{0.661657, 200000}};
-    const Frame_qel signal = makeSynthetic(spec, &ws.env);
+    SyntheticSpectrum shape;
+    shape.liveTime = 10;
+    shape.flat = 2000;  // above 1000 counts per second: the correction applies
+    shape.peaks = {{0.661657, 200000}};
+    const Frame_qel signal = makeSynthetic(shape, &ws.env);
     const Frame_qel noBackground(&ws.env);
     Frame_qel withVectors = signal;
     ASSERT_EQ(withVectors.loadParamVectors(), ParamLoad::Ok);

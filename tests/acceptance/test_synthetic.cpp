@@ -42,15 +42,15 @@ TEST_P(SyntheticChannels, EveryLineIsFoundOnceWithItsEnergyAreaAndActivity) {
     const int n = GetParam();
     Workspace ws;
     const double live = 2000;
-    SyntheticSpectrum spec;
-    spec.channels = n;
-    spec.liveTime = live;
-    spec.flat = 4;
-    spec.falling = 60;
-    spec.seed = 100 + static_cast<uint32_t>(n);
+    SyntheticSpectrum shape;
+    shape.channels = n;
+    shape.liveTime = live;
+    shape.flat = 4;
+    shape.falling = 60;
+    shape.seed = 100 + static_cast<uint32_t>(n);
     for (const Source& s : kSources)
-        spec.peaks.push_back({s.energy, expectedArea(s, live)});
-    Frame_qel signal = makeSynthetic(spec, &ws.env);
+        shape.peaks.push_back({s.energy, expectedArea(s, live)});
+    Frame_qel signal = makeSynthetic(shape, &ws.env);
     // Through the file, as the operator would get it.
     const auto path = ws.dir() / "synthetic.qel";
     ASSERT_TRUE(saveQelFile(signal, path));
@@ -75,7 +75,7 @@ TEST_P(SyntheticChannels, EveryLineIsFoundOnceWithItsEnergyAreaAndActivity) {
         }
         ASSERT_EQ(near, 1);
         const double fwhmChannels =
-            spec.resolution / 100.0 * 0.662 * std::sqrt(s.energy / 0.662) / mevPerChannel;
+            shape.resolution / 100.0 * 0.662 * std::sqrt(s.energy / 0.662) / mevPerChannel;
         EXPECT_NEAR(found->channel, s.energy / mevPerChannel, 0.15 * fwhmChannels);
         EXPECT_EQ(std::string(found->nuclideName()), s.nuclide);
         const double area = expectedArea(s, live);
@@ -119,12 +119,12 @@ TEST_P(SyntheticChannels, FlatOrEmptySpectraGiveNoPeaks) {
 TEST_P(SyntheticChannels, SearchingTwiceAddsNothing) {
     const int n = GetParam();
     Workspace ws;
-    SyntheticSpectrum spec;
-    spec.channels = n;
-    spec.seed = 9;
+    SyntheticSpectrum shape;
+    shape.channels = n;
+    shape.seed = 9;
     for (const Source& s : kSources)
-        spec.peaks.push_back({s.energy, expectedArea(s, spec.liveTime)});
-    Frame_qel f = makeSynthetic(spec, &ws.env);
+        shape.peaks.push_back({s.energy, expectedArea(s, shape.liveTime)});
+    Frame_qel f = makeSynthetic(shape, &ws.env);
     TPicList peaks;
     PeakEnv env;
     const int first = Pic_qel(f, peaks, env).search();

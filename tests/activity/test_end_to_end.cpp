@@ -149,9 +149,9 @@ void naturalRoundTrip(bool noise) {
     for (int k = 0; k < 4; ++k) {
         std::array<double, 4> bq{};
         bq[k] = standardBq[k];
-        auto spec = withSample(roomBackground(3600, 30 + k), bq, 40 + k);
-        spec.noise = noise;
-        Frame_qel signal = makeSpectrum(spec);
+        auto shape = withSample(roomBackground(3600, 30 + k), bq, 40 + k);
+        shape.noise = noise;
+        Frame_qel signal = makeSpectrum(shape);
         Frame_qel sigFon = signal;
         sigMinusFon(sigFon, signal, background, SigMinusFonOptions{});
         sigFon.liveTime = signal.liveTime;
@@ -170,9 +170,9 @@ void naturalRoundTrip(bool noise) {
         ASSERT_GT(calibration[2].values[i], 0) << i;
 
     const std::array<double, 4> soil = {60, 45, 700, 25};  // Bq in 1.5 kg
-    auto spec = withSample(roomBackground(36000, 50), soil, 51);
-    spec.noise = noise;
-    Frame_qel sample = makeSpectrum(spec);
+    auto shape = withSample(roomBackground(36000, 50), soil, 51);
+    shape.noise = noise;
+    Frame_qel sample = makeSpectrum(shape);
     sample.paramVectors = calibration;
     auto r = computeNaturalActivity(env, NaturalActivityInput{&sample, &background, false, "1.5"});
     ASSERT_TRUE(r);

@@ -378,17 +378,17 @@ TEST(Processing, ResolutionIsZeroWhereTheScaleGivesNoEnergy) {
 class Localization : public ::testing::Test {
   protected:
     void SetUp() override {
-        spec.flat = 30;
-        spec.noise = false;
-        spec.peaks = {{300, 20000}, {365, 15000}, {430, 20000}};
-        frame = std::make_unique<Frame_qel>(spec.frame());
+        shape.flat = 30;
+        shape.noise = false;
+        shape.peaks = {{300, 20000}, {365, 15000}, {430, 20000}};
+        frame = std::make_unique<Frame_qel>(shape.frame());
     }
     int localize(int a, int l = 0, int r = 0, bool forced = false) {
         Pic_qel e(*frame, list, env);
         e.forced = forced ? 1 : 0;
         return e.localize(a, l, r);
     }
-    SynthSpectrum spec;
+    SynthSpectrum shape;
     std::unique_ptr<Frame_qel> frame;
     TPicList list;
     PeakEnv env;
@@ -442,8 +442,8 @@ TEST_F(Localization, AMarkedWindowTrimsBothNeighboursAndRecomputesThem) {
 }
 
 TEST_F(Localization, ForcedLocalizationSkipsTheWidthTestsOnce) {
-    spec.peaks = {{200, 20000, 0.3}};
-    frame = std::make_unique<Frame_qel>(spec.frame());
+    shape.peaks = {{200, 20000, 0.3}};
+    frame = std::make_unique<Frame_qel>(shape.frame());
     EXPECT_EQ(localize(200), 0);
     EXPECT_EQ(list.count(), 0);
     EXPECT_NEAR(localize(200, 0, 0, true), 200, 1);
