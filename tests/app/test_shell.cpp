@@ -62,6 +62,12 @@ struct Shell {
     MainFrame& frame() { return app->frame(); }
     TFrameDocument& buffer(int i) { return *docs().standardDocument(i); }
     void activate(int i) { docs().activateStandard(i); }
+    // "Загрузить..." into standard buffer i, the file dialog answering with `file`.
+    void loadInto(int i, const std::filesystem::path& file) {
+        activate(i);
+        files.openFileAnswers.push_back(QString::fromStdString(file.string()));
+        frame().dispatch(cmd::FileLoad);
+    }
     std::string title(int i) { return buffer(i).title(); }
     std::string ini(const char* section, const char* key) {
         return Profile::load(ws.paths().iniPath).getString(section, key, "<none>");
@@ -157,9 +163,7 @@ class TestShell : public QObject {
         Shell shell;
         const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
         writeSpectrumFile(file, peakCounts(), 100);
-        shell.activate(kBufSignal);
-        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
-        shell.frame().dispatch(cmd::FileLoad);
+        shell.loadInto(kBufSignal, file);
         QCOMPARE(shell.title(kBufSignal), std::string("A.QEL - Сигнал"));
         QCOMPARE(shell.title(kBufSignalFon), std::string("A.QEL - Cигнал-фон"));
         QCOMPARE(text(shell.docs().standardWindow(kBufSignal)->windowTitle()),
@@ -176,9 +180,7 @@ class TestShell : public QObject {
         Shell shell;
         const auto good = shell.ws.dir() / "ARCH" / "A.QEL";
         writeSpectrumFile(good, peakCounts(), 100);
-        shell.activate(kBufSignal);
-        shell.files.openFileAnswers.push_back(QString::fromStdString(good.string()));
-        shell.frame().dispatch(cmd::FileLoad);
+        shell.loadInto(kBufSignal, good);
 
         const auto bad = shell.ws.dir() / "ARCH" / "BROKEN.QEL";
         QVERIFY(writeFileAtomic(bad, "1024\r\n999\r\n"));
@@ -195,9 +197,7 @@ class TestShell : public QObject {
         Shell shell;
         const auto file = shell.ws.dir() / "ARCH" / "C.QEL";
         writeSpectrumFile(file, peakCounts(), 100, "bad weather, sample 3");
-        shell.activate(kBufSignal);
-        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
-        shell.frame().dispatch(cmd::FileLoad);
+        shell.loadInto(kBufSignal, file);
         QCOMPARE(shell.title(kBufSignal), std::string("C.QEL - Сигнал"));
         QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 200);
     }
@@ -272,9 +272,7 @@ class TestShell : public QObject {
         Shell shell;
         const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
         writeSpectrumFile(file, peakCounts(), 100);
-        shell.activate(kBufSignal);
-        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
-        shell.frame().dispatch(cmd::FileLoad);
+        shell.loadInto(kBufSignal, file);
 
         shell.accumulation.running = true;
         QWidget* signal = shell.docs().standardWindow(kBufSignal);
@@ -306,9 +304,7 @@ class TestShell : public QObject {
         Shell shell;
         const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
         writeSpectrumFile(file, peakCounts(), 100);
-        shell.activate(kBufNakop);
-        shell.files.openFileAnswers.push_back(QString::fromStdString(file.string()));
-        shell.frame().dispatch(cmd::FileLoad);
+        shell.loadInto(kBufNakop, file);
         QCOMPARE(shell.title(kBufNakop), std::string("A.QEL - Накопление"));
 
         shell.frame().show();
