@@ -75,6 +75,23 @@ std::string num(double v, int p, int w, char fill = '_') {
     return padLeft(cformat("%.*g", p, v), static_cast<std::size_t>(w), fill);
 }
 
+// A line of a nuclide other than `own` that the peak at p matches strictly closer than the line
+// at e: such a peak belongs to the direct match of its own turn, not to a further line of `own`.
+bool closerLineOfAnother(const NukLib& library, const Nuk& own, double tolerance, double p,
+                         double e) {
+    const double distance = std::fabs(p - e);
+    for (const Nuk& nuk : library.nuclides()) {
+        if (&nuk == &own) continue;
+        const std::size_t lines = std::min(nuk.lines.size(), kMaxLinesKept);
+        for (std::size_t j = 0; j < lines; ++j) {
+            const double other = nuk.lines[j].lineEnergy;
+            if (peakMatchesLine(tolerance, p, other) && std::fabs(p - other) < distance)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 double clampTolerance(double t) {
@@ -217,6 +234,7 @@ int identify(TPicList& peaks, const NukLib& library, const IdentSettings& settin
                 if (other.lineEnergy != 0.0f) continue;
                 if (!peakMatchesLine(tol, other.energy, e2)) continue;
                 if (!(std::fabs(peakAreaEstimate(other) - x) < kAreaCheck * std::fabs(x))) continue;
+                if (closerLineOfAnother(library, *found, tol, other.energy, e2)) continue;
                 other.lineEnergy = found->lines[j].lineEnergy;
                 other.lineYield = found->lines[j].yield;
                 other.setNuclide(found->name);

@@ -3,7 +3,8 @@
 // energy lies within a tolerance of the line (energies in MeV, tolerance in % of the line
 // energy). Once a nuclide is recognised by one peak its other lines are looked for among the
 // lower peaks, with a check of their areas against the first one scaled by yield and detection
-// efficiency. Assignments are never cleared: repeated runs only add.
+// efficiency; a lower peak that a line of another nuclide matches strictly closer is left to its
+// own direct match. Assignments are never cleared: repeated runs only add.
 #include <functional>
 #include <string>
 #include <vector>

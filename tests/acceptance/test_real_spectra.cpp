@@ -39,14 +39,18 @@ const std::vector<RealCase>& realCases() {
          {{"Co60", 1.17323, 0.02}, {"Co60", 1.33249, 0.02}}},
         {"Th232LowResNoCalib.spe",
          {10.263, 406.493},
-         // 0.911 and 0.969 MeV make one peak, which the lines of Bi-214 found above it claim.
-         {{"Tl208", 2.61451, 0.02}, {"Tl208", 0.583187, 0.04}, {"Ac228", 0.93, 0.03, false}}},
+         // 0.911 and 0.969 MeV make one peak, which the lines of Bi-214 found above it claim;
+         // 0.583 MeV shares its peak with Bi-214 0.609 MeV, and its centre lies closer to the
+         // library's Cs-134 0.605 MeV line.
+         {{"Tl208", 2.61451, 0.02},
+          {"Tl208", 0.583187, 0.04, false},
+          {"Ac228", 0.93, 0.03, false}}},
         {"Ba133LowResNoCalib.spe", {4.890, 446.057}, {{"Ba133", 0.356013, 0.02}}},
         {"nai_detector.spe", {0, 495.651}, {{"K40", 1.46082, 0.02}}},
         {"SGM102432.spe",
          {33.239, 1604.647},
-         // The room's K-40, 2.6 % low on this scale, is taken for Eu-152 1.408 MeV, whose
-         // 0.344 MeV line then claims the Ba-133 peak.
+         // The Ba-133 peak, 1 % low on this scale, lies closer to the library's Pb-214
+         // 0.352 MeV line.
          {{"Ba133", 0.356013, 0.02, false}, {"Cs137", 0.661657, 0.02}}},
     };
     return cases;

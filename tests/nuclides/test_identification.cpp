@@ -145,11 +145,13 @@ TEST(Identification, AssignedPeaksAndTheReferenceAreLeftAlone) {
 }
 
 TEST(Identification, FurtherLinesNeedAPlausibleArea) {
-    // "Aaa" would take the lower peak directly; Co60 takes it first when its area fits the
-    // yield ratio (no efficiency calibration: ratio 1), |A - X| < 3.5 |X|.
+    // "Aaa", first in the library, would keep the lower peak in its own turn, as its line is
+    // exactly as far from it as Co60's; Co60 takes it first when its area fits the yield ratio
+    // (no efficiency calibration: ratio 1), |A - X| < 3.5 |X|. The energies are exact in float.
+    const float co = 1.173228f, step = 1.0f / 512.0f, lower = co - step;
     NukLib lib;
-    lib.insert(nuclide("Aaa", {{1.17f, 1.0f}}));
-    lib.insert(nuclide("Co60", {{1.173228f, 99.85f}, {1.332492f, 99.9826f}}));
+    lib.insert(nuclide("Aaa", {{co - 2.0f * step, 1.0f}}));
+    lib.insert(nuclide("Co60", {{co, 99.85f}, {1.332492f, 99.9826f}}));
     IdentSettings s;
     test::ScriptedInteraction ui;
     struct Case {
@@ -161,7 +163,7 @@ TEST(Identification, FurtherLinesNeedAPlausibleArea) {
                    Case{1000, 0, "Aaa"}}) {
         NukLib l = lib;
         l.at(1).lines[1].yield *= c.upperYieldScale;  // a yield of 0 cannot scale the others
-        TPicList peaks = listOf({peakAt(1.171f, 300, c.lowerArea), peakAt(1.332f, 340, 1000)});
+        TPicList peaks = listOf({peakAt(lower, 300, c.lowerArea), peakAt(1.332f, 340, 1000)});
         EXPECT_EQ(identify(peaks, l, s, {}, ui), 2);
         EXPECT_EQ(peaks.at(1).nuclideName(), "Co60");
         EXPECT_EQ(peaks.at(0).nuclideName(), c.lowerNuclide) << c.lowerArea;
@@ -172,12 +174,73 @@ TEST(Identification, FurtherLinesNeedAPlausibleArea) {
     const double x1 = std::log(1.173228), x2 = std::log(1.332492);
     const double slope = -std::log(10.0) / (x2 - x1);
     const ParamVectors cal = calibrationWith({1.173228, slope * x1, 1.332492, slope * x2});
-    TPicList peaks = listOf({peakAt(1.171f, 300, 10000), peakAt(1.332f, 340, 1000)});
+    TPicList peaks = listOf({peakAt(lower, 300, 10000), peakAt(1.332f, 340, 1000)});
     identify(peaks, lib, s, cal, ui);
     EXPECT_EQ(peaks.at(0).nuclideName(), "Co60");
-    peaks = listOf({peakAt(1.171f, 300, 10000), peakAt(1.332f, 340, 1000)});
+    peaks = listOf({peakAt(lower, 300, 10000), peakAt(1.332f, 340, 1000)});
     identify(peaks, lib, s, {}, ui);
     EXPECT_EQ(peaks.at(0).nuclideName(), "Aaa");
+}
+
+TEST(Identification, FurtherLinesLeaveAPeakToACloserLineOfAnotherNuclide) {
+    const Nuk bi214 = nuclide(
+        "Bi214",
+        {{0.609312f, 45.49f}, {1.120287f, 14.91f}, {1.764494f, 15.31f}, {2.204210f, 4.913f}});
+    const Nuk co60 = nuclide("Co60", {{1.173228f, 99.85f}, {1.332492f, 99.9826f}});
+    const Nuk eu152 =
+        nuclide("Eu152", {{0.121782f, 28.53f}, {0.344279f, 26.59f}, {1.408f, 20.87f}});
+    const Nuk ba133 = nuclide("Ba133", {{0.080998f, 32.9f}, {0.356013f, 62.05f}});
+    struct Case {
+        const char* what;
+        std::vector<Nuk> library;
+        std::vector<float> peaks;        // MeV, ascending
+        std::vector<const char*> names;  // by peak
+    };
+    const Case cases[] = {
+        {"Co-60 1.173 MeV is 1 keV away, Bi-214 1.120 MeV 52 keV",
+         {bi214, co60},
+         {1.172f, 1.332f, 2.204f},
+         {"Co60", "Co60", "Bi214"}},
+        {"Co-60 first in the library changes nothing",
+         {co60, bi214},
+         {1.172f, 1.332f, 2.204f},
+         {"Co60", "Co60", "Bi214"}},
+        {"without Co-60 the further line of Bi-214 takes the peak",
+         {bi214},
+         {1.172f, 1.332f, 2.204f},
+         {"Bi214", "_____", "Bi214"}},
+        {"Ba-133 0.356 MeV is closer than Eu-152 0.344 MeV",
+         {eu152, ba133},
+         {0.353f, 1.41f},
+         {"Ba133", "Eu152"}},
+        {"a peak at Eu-152 0.344 MeV keeps its further line",
+         {eu152, ba133},
+         {0.345f, 1.41f},
+         {"Eu152", "Eu152"}},
+        // 1.03125 MeV lies 0.03125 from both lines, exactly: not strictly closer.
+        {"an equally distant line of another nuclide does not hold the peak back",
+         {nuclide("A", {{1.0f, 10.0f}, {2.0f, 10.0f}}), nuclide("B", {{1.0625f, 10.0f}})},
+         {1.03125f, 2.0f},
+         {"A", "A"}},
+        {"the further line goes on to the next peak it matches",
+         {nuclide("A", {{0.5f, 10.0f}, {2.0f, 10.0f}}), nuclide("B", {{0.48f, 10.0f}})},
+         {0.481f, 0.505f, 2.0f},
+         {"B", "A", "A"}},
+    };
+    for (const Case& c : cases) {
+        NukLib lib;
+        for (const Nuk& n : c.library)
+            lib.insert(n);
+        TPicList peaks;
+        for (std::size_t k = 0; k < c.peaks.size(); ++k)
+            peaks.insert(peakAt(c.peaks[k], 100.0f + 50.0f * static_cast<float>(k)));
+        IdentSettings s;
+        test::ScriptedInteraction ui;
+        identify(peaks, lib, s, {}, ui);
+        for (int k = 0; k < peaks.count(); ++k)
+            EXPECT_EQ(std::string(peaks.at(k).nuclideName()), c.names[static_cast<std::size_t>(k)])
+                << c.what << ": peak at " << peaks.at(k).energy;
+    }
 }
 
 TEST(Identification, EfficiencyCurveFromTheCalibrationVectors) {
