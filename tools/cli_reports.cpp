@@ -6,11 +6,11 @@
 #include "activity/nuk_list.h"
 #include "cli_interaction.h"
 #include "json_writer.h"
-#include "peaks/tpic.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/tframe_document.h"
+#include "spectrum/tpic.h"
 #include "spectrum_io.h"
 #include "workflow/signal_analysis.h"
 

@@ -7,11 +7,11 @@
 #include "activity/akprob_settings.h"
 #include "activity/efficiency_curve.h"
 #include "activity/text_cells.h"
-#include "peaks/tpic.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

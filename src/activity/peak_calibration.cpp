@@ -6,11 +6,11 @@
 #include "activity/akprob_settings.h"
 #include "activity/calibration_store.h"
 #include "nuclides/nuk_lib.h"
-#include "peaks/tpic.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "peaks/tpic.h"
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "nuclides/token_reader.h"
-#include "peaks/tpic.h"
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

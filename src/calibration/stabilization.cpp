@@ -4,11 +4,11 @@
 
 #include "calibration/kal_qel.h"
 #include "peaks/pic_qel.h"
-#include "peaks/tpic.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

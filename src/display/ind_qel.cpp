@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "peaks/tpic.h"
 #include "platform/numbers.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "nuclides/identification.h"
-#include "peaks/tpic.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -11,8 +11,8 @@
 
 #include "nuclides/nuk_lib.h"
 #include "nuclides/reference_zone.h"
-#include "peaks/tpic.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "peaks/tpic.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

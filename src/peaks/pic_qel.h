@@ -15,7 +15,7 @@
 
 #include "peaks/pic_par.h"
 #include "peaks/smoothing.h"
-#include "peaks/tpic.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "peaks/tpic.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/spectrum_env.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -6,9 +6,9 @@
 
 #include "activity/activity_env.h"
 #include "activity/nuk_list.h"
-#include "peaks/tpic.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/tpic.h"
 #include "support/scripted_interaction.h"
 #include "support/test_workspace.h"
 

@@ -9,11 +9,11 @@
 #include "activity/calibration_store.h"
 #include "activity/peak_calibration.h"
 #include "nuclides/nuk_lib.h"
-#include "peaks/tpic.h"
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/profile.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 #include "support/scripted_interaction.h"
 #include "support/test_records.h"
 

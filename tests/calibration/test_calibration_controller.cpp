@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "calibration/calibration_controller.h"
-#include "peaks/tpic.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 #include "support/test_records.h"

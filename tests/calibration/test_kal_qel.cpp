@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "calibration/kal_qel.h"
-#include "peaks/tpic.h"
 #include "platform/atomic_file.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 

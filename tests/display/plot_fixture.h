@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "display/ind_qel.h"
-#include "peaks/tpic.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev::test {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "display/view_texts.h"
-#include "peaks/tpic.h"
 #include "platform/codepage.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 namespace {

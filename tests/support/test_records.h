@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "peaks/tpic.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/tpic.h"
 
 namespace zev::test {
 

@@ -12,7 +12,6 @@
 
 #include "activity/dialog_texts.h"
 #include "activity/peak_calibration.h"
-#include "peaks/tpic.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
@@ -20,6 +19,7 @@
 #include "spectrum/frame_qel.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -16,10 +16,10 @@
 #include <algorithm>
 
 #include "peaks/peak_text.h"
-#include "peaks/tpic.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/tframe_document.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "peaks/tpic.h"
+#include "spectrum/tpic.h"
 
 namespace zev {
 namespace {

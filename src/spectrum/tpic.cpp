@@ -1,4 +1,4 @@
-#include "peaks/tpic.h"
+#include "spectrum/tpic.h"
 
 #include <cstdlib>
 
