@@ -31,6 +31,7 @@ struct AppContext {
         spectrumEnv.ui = &ui;
         spectrumEnv.akprobRep = paths.akprobRep;
         spectrumEnv.defaultVectors = &paramVectors;
+        spectrumEnv.clock = clock;
     }
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -68,9 +69,14 @@ struct AppContext {
     // every peak engine once an activity dialog has been opened.
     std::unique_ptr<AnalysisContext> analysis;
     bool signalFonFlag = false;
-    // Time for the controllers; tests put a manual clock here.
+    // The program's one clock: the controllers, the records' stamps and the protocol all read
+    // it, so a test that sets its own (useClock) fixes every date the program writes.
     SystemClock systemClock;
     const Clock* clock = &systemClock;
+    void useClock(const Clock& c) {
+        clock = &c;
+        spectrumEnv.clock = &c;
+    }
     // The library list and the current nuclide library; made at start-up with the
     // identification settings.
     std::unique_ptr<LibraryCatalog> libraries;

@@ -24,6 +24,8 @@ public:
     std::time_t wallTime() const override { return std::time(nullptr); }
 };
 
+// For tests. It starts on 14 November 2023 at 22:13:20 UTC: a two-digit day of the month in every
+// zone, so a stamp written and read back keeps its bytes.
 class ManualClock : public Clock {
 public:
     int64_t monotonicMs() const override { return ms; }

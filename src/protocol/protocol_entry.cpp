@@ -73,12 +73,15 @@ ProtocolEntry makeProtocolEntry(const TNukList& results, const TFrameDocument* s
                                 const TFrameDocument* background,
                                 const TFrameDocument* signalMinusBg, bool detailed,
                                 const Paths& paths, const Clock& clock) {
+    // One moment for the whole entry: the processing date of the header and the footer's date
+    // must not straddle a second (or midnight).
+    const std::time_t now = clock.wallTime();
     ProtocolEntry e;
     e.volume = results.sampleVolume;
     e.massGrams = results.sampleMass;
     if (signal) {
         e.signalTitle = signal->title();
-        if (const Frame_qel* r = signal->record()) e.signalReportHeader = r->reportHeader();
+        if (const Frame_qel* r = signal->record()) e.signalReportHeader = r->reportHeader(now);
     }
     if (background) {
         e.backgroundTitle = background->title();
@@ -88,10 +91,9 @@ ProtocolEntry makeProtocolEntry(const TNukList& results, const TFrameDocument* s
         e.identificationReport = identificationReport(signalMinusBg->peaks, detailed);
     e.activityReport = activityReport(results);
     e.footerTitle = protocolFooterTitle(paths);
-    const std::time_t now = clock.wallTime();
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    e.footerDate = cp1251ToUtf8(Mtime::format(tm));
+    Mtime footer;
+    footer.setNow(now);
+    e.footerDate = footer.textUtf8();
     return e;
 }
 

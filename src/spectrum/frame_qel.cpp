@@ -17,11 +17,15 @@ int defaultCount(const SpectrumEnv* env) {
     return env ? env->defaultChannelCount : 512;
 }
 
+std::time_t stampTime(const SpectrumEnv* env) {
+    return env ? env->now() : std::time_t{0};
+}
+
 }  // namespace
 
 Frame_qel::Frame_qel(int channels, const Repers& pointList, int mode, SpectrumEnv* env)
     : E_qel(channels, pointList, mode, defaultCount(env)), env_(env) {
-    stamp.setNow(env ? env->now() : std::time(nullptr));
+    stamp.setNow(stampTime(env));
     if (invalid) return;
     if (!allocateCounts(channels)) return;
     reset();
@@ -117,9 +121,13 @@ bool Frame_qel::resize(int channels) {
 }
 
 std::string Frame_qel::reportHeader() const {
+    return reportHeader(stampTime(env_));
+}
+
+std::string Frame_qel::reportHeader(std::time_t processedAt) const {
     if (invalid) return {};
     Mtime processed;
-    processed.setNow(env_ ? env_->now() : std::time(nullptr));
+    processed.setNow(processedAt);
     std::string out;
     out += "Дата измерения: " + stamp.textUtf8() + "\n";
     out += "Живое время измерения (экспозиция), сек: " + std::to_string(liveTime) + "\n";

@@ -80,8 +80,10 @@ class Frame_qel : public E_qel {
     void copyParamVectors(const Frame_qel& other);
 
     // "Дата измерения: ...\nЖивое время измерения (экспозиция), сек: ...\nДата обработки: ...\n
-    // \nОператор:\n\n" (UTF-8); empty when invalid.
+    // \nОператор:\n\n" (UTF-8); empty when invalid. The processing date is `processedAt`, or the
+    // record's clock now.
     std::string reportHeader() const;
+    std::string reportHeader(std::time_t processedAt) const;
 
     // The device tag (NUL-terminated at byte 1017) contains "TEMB".
     bool hasDeviceTag() const;

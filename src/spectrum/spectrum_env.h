@@ -28,7 +28,7 @@ struct SpectrumEnv {
     const ParamVectors* defaultVectors = nullptr;
     // Where messages go; null: nowhere.
     Interaction* ui = nullptr;
-    // Calendar time for stamps; null: the system clock.
+    // Calendar time for stamps; null: every stamp is the epoch (the program always sets it).
     const Clock* clock = nullptr;
     // Counter for the titles of documents created without a file ("Новый спектр %-3d ").
     int16_t newSpectrumCounter = 0;

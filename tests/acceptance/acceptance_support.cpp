@@ -143,6 +143,7 @@ Workspace::Workspace() : TestWorkspace("zev_acc") {
     write("AKPROB.REP", testCalibrationFile());
     env.defaultChannelCount = 1024;
     env.akprobRep = paths.akprobRep;
+    env.clock = &clock;
 }
 
 std::filesystem::path Workspace::write(const std::string& name, const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include "activity/nuk_list.h"
 #include "nuclides/nuk_lib.h"
 #include "peaks/pic_qel.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/spectrum_env.h"
@@ -85,7 +86,8 @@ class Workspace : public test::TestWorkspace {
     Workspace();
 
     std::filesystem::path write(const std::string& name, const std::string& bytes);
-    SpectrumEnv env;  // default channel count 1024, AKPROB.REP of this workspace
+    ManualClock clock;
+    SpectrumEnv env;  // default channel count 1024, AKPROB.REP of this workspace, the clock
 };
 
 // The text of AKPROB.REP for the calibration by testEfficiency() at a few energies.

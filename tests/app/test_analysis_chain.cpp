@@ -101,8 +101,7 @@ void TestAnalysisChain::theProgramsProtocolEntryIsTheTextOfZevCli() {
     options.accumulationPanel = false;
     QelApp app(ws.paths, options);
     // zev-cli's processing date (the entry's footer and the Signal's processing stamp).
-    app.context().clock = &clock;
-    app.context().spectrumEnv.clock = &clock;
+    app.context().useClock(clock);
     app.start();
     DocManager& docs = app.docs();
     MainFrame& frame = app.frame();

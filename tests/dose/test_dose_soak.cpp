@@ -88,11 +88,16 @@ TEST(DoseSoak, HoursOfAPulsedHighDoseAgainstTheSimulator) {
     int toII = 0, toI = 0, maxLevel = 0;
     uint8_t channel = dose.DoseChannel;
     std::size_t heapAfterWarmUp = 0;
+    // The work is fixed (enough approaches of the source for every alarm level and a full dose
+    // protocol), so a slow or loaded machine only takes longer; the wall-time cap only stops a
+    // hang.
     const auto wallStart = std::chrono::steady_clock::now();
-    const auto elapsed = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const auto cap = std::chrono::seconds(120);
+    const auto done = [&] {
+        return toII > 20 && toI >= toII - 1 && maxLevel == 3 && heapAfterWarmUp != 0 &&
+               dm->lines().size() == DoseMeasurement::kMaxLines;
     };
-    for (long tick = 0; elapsed() < 3.0; ++tick) {
+    for (long tick = 0; !done() && std::chrono::steady_clock::now() - wallStart < cap; ++tick) {
         ASSERT_EQ(dm->tick(), DoseMeasurement::TickResult::Running);
         beeper.tick();
         if (tick % 100 == 0) panel.poll(0);  // the panel's own 10 s poll

@@ -38,6 +38,7 @@ struct ProtocolUiFixture {
         paths = Paths::fromWorkspace(dir.path().toStdString());
         spectrumEnv.defaultChannelCount = 1024;
         spectrumEnv.ui = &ui;
+        spectrumEnv.clock = &clock;
         for (int i : {kBufFon, kBufSignal, kBufSignalFon}) {
             docs[i] = std::make_unique<TFrameDocument>(spectrumEnv);
             docs[i]->open();

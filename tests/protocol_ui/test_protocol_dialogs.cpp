@@ -8,7 +8,10 @@
 #include "platform/ui/command_ids.h"
 #include "protocol/protocol_entry.h"
 #include "protocol/ui/ad_prot_par.h"
+#include "platform/codepage.h"
+#include "platform/numbers.h"
 #include "protocol_ui_fixture.h"
+#include "spectrum/qel_file.h"
 
 using namespace zev;
 using zev::test::ProtocolUiFixture;
@@ -21,6 +24,31 @@ int occurrences(const std::string& text, const std::string& what) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
+}
+
+// The moment that shows as this local date and time, so the stamp names that day in any zone.
+std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// A stamp field: the word, then blanks to the field's width; a word that pads starts its
+// padding with the CP1251 no-break space.
+void checkStampField(const std::string& stamp, std::size_t at, std::size_t width,
+                     const std::string& utf8Word, bool noBreakPad) {
+    const std::string word = utf8ToCp1251(utf8Word);
+    QCOMPARE(stamp.substr(at, word.size()), word);
+    for (std::size_t i = at + word.size(); i < at + width; ++i) {
+        const char expected = (i == at + word.size() && noBreakPad) ? '\xA0' : ' ';
+        QCOMPARE(stamp[i], expected);
+    }
 }
 
 std::string entryNow(ProtocolUiFixture& f, bool detailed) {
@@ -57,6 +85,8 @@ class TestProtocolDialogs : public QObject {
     void closingAsksAboutChanges();
     void editCommandsOfTheProtocolWindow();
     void anotherProtocolFileOpensInAViewOfItsOwn();
+    void stampsOfEveryDayAndMonthReachTheSavedProtocolByteForByte_data();
+    void stampsOfEveryDayAndMonthReachTheSavedProtocolByteForByte();
 
   private:
     int unscripted_ = 0;
@@ -368,6 +398,80 @@ void TestProtocolDialogs::anotherProtocolFileOpensInAViewOfItsOwn() {
     QVERIFY(session.openFile(old.parent_path() / "missing.TXT") == nullptr);
     QCOMPARE(f.ui.messages().at(0).text,
              "Невозможно открыть файл " + (old.parent_path() / "missing.TXT").string());
+}
+
+
+void TestProtocolDialogs::stampsOfEveryDayAndMonthReachTheSavedProtocolByteForByte_data() {
+    QTest::addColumn<int>("month");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("weekday");
+    QTest::addColumn<QString>("monthName");
+    // 2024: every month once, every weekday at least once; 15 March is the Friday in March.
+    const struct {
+        int month, day;
+        const char* weekday;
+        const char* monthName;
+    } rows[] = {
+        {1, 7, "воскресенье", "января"}, {2, 5, "понедельник", "февраля"},
+        {3, 15, "пятница", "марта"},     {4, 3, "среда", "апреля"},
+        {5, 2, "четверг", "мая"},        {6, 1, "суббота", "июня"},
+        {7, 2, "вторник", "июля"},       {8, 30, "пятница", "августа"},
+        {9, 28, "суббота", "сентября"},  {10, 2, "среда", "октября"},
+        {11, 5, "вторник", "ноября"},    {12, 31, "вторник", "декабря"},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(QString("%1-%2").arg(r.month).arg(r.day).toUtf8().constData())
+            << r.month << r.day << QString::fromUtf8(r.weekday) << QString::fromUtf8(r.monthName);
+}
+
+// The stamp pads some names with a no-break space; that byte must survive the record file, the
+// protocol entry and the protocol window, or the saved protocol is not what the program wrote.
+void TestProtocolDialogs::stampsOfEveryDayAndMonthReachTheSavedProtocolByteForByte() {
+    QFETCH(int, month);
+    QFETCH(int, day);
+    QFETCH(QString, weekday);
+    QFETCH(QString, monthName);
+    ProtocolUiFixture f;
+    f.clock.wall = localMoment(2024, month, day, 23, 59, 59);
+
+    // Measured now (the record takes the program's clock), written and read back as a file.
+    Frame_qel measured(&f.spectrumEnv);
+    measured.displayCounts = f.doc(kBufSignal).record()->displayCounts;
+    measured.measuredCounts = measured.displayCounts;
+    measured.liveTime = 600;
+    const std::string stamp = measured.stamp.textBytes();
+    QCOMPARE(int(stamp.size()), 39);
+    const std::string wd = weekday.toStdString();
+    const std::string mn = monthName.toStdString();
+    checkStampField(stamp, 0, 11, wd, wd == "среда" || wd == "пятница" || wd == "суббота");
+    QCOMPARE(stamp.substr(11, 4), cformat(" %2d ", day));
+    checkStampField(stamp, 15, 8, mn, mn == "марта");
+    QCOMPARE(stamp.substr(23), std::string(" 2024\xE3. 23:59:59"));
+
+    // The reader puts each word of the stamp at its column, so a one-digit day moves left.
+    std::string read = stamp;
+    if (day < 10) std::swap(read[12], read[13]);
+    const std::string file = writeQel(measured);
+    Frame_qel& signal = *f.doc(kBufSignal).getRecord();
+    QCOMPARE(int(readQel(signal, file)), int(LoadStatus::Ok));
+    QCOMPARE(signal.stamp.textBytes(), read);
+    QCOMPARE(writeQel(signal).find(read + "\r\n") != std::string::npos, true);
+
+    ProtocolSession session(f.setup);
+    ADProtViev* view = session.open();
+    pressInDialog(session, ADProtPar::kAdd);
+    session.addToProtocol(f.view.get());
+    const std::string entry = entryNow(f, false);
+    QVERIFY(entry.find("Дата измерения: " + cp1251ToUtf8(read) + "\n") != std::string::npos);
+    QVERIFY(entry.find("Дата обработки: " + cp1251ToUtf8(stamp) + "\n") != std::string::npos);
+    QCOMPARE(view->text(), "\n\n" + entry);
+    QVERIFY(view->save());
+    const std::string saved = readBytes(view->names().copyPath);
+    QCOMPARE(saved, protocolFileBytes("\n\n" + entry));
+    QCOMPARE(saved, readBytes(f.working()));
+    QVERIFY(saved.find(read) != std::string::npos);
+    QVERIFY(saved.find(stamp) != std::string::npos);
+    delete view;
 }
 
 QTEST_MAIN(TestProtocolDialogs)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "spectrum/qel_file.h"
 #include "spectrum_fixtures.h"
@@ -80,8 +81,10 @@ TEST(QelFile, ReaderFillsBothArraysAndKeepsTheStoredIntegral) {
 TEST(QelFile, RoundTripOfTwentyPointsMultiLineCommentAndThreeVectorsIsByteExact) {
     TempDir dir;
     test::ScriptedInteraction ui;
+    ManualClock clock;
     SpectrumEnv env;
     env.ui = &ui;
+    env.clock = &clock;
     env.akprobRep = dir / "AKPROB.REP";
     test::writeBytes(env.akprobRep, "3 3 1 1 3 2 0 0 10 0 0 0 0 0 0 0 0 0 0");
 

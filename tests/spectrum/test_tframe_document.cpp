@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/atomic_file.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/tframe_document.h"
@@ -15,6 +16,7 @@ class Document : public ::testing::Test {
   protected:
     void SetUp() override {
         env.ui = &ui;
+        env.clock = &clock;
         env.defaultChannelCount = 64;
     }
     void TearDown() override { setWriteFaultForTesting(std::nullopt); }
@@ -37,6 +39,7 @@ class Document : public ::testing::Test {
 
     test::TempDir dir;
     test::ScriptedInteraction ui;
+    ManualClock clock;
     SpectrumEnv env;
 };
 

@@ -13,6 +13,7 @@
 #include "display/view_texts.h"
 #include "platform/codepage.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/plain_text.h"
 #include "spectrum/frame_qel.h"
 
 namespace zev {
@@ -92,13 +93,13 @@ ADInfo1::ADInfo1(const Frame_qel& frame, const std::filesystem::path& documentPa
 }
 
 QString ADInfo1::comment() const {
-    return edit_->toPlainText();
+    return exactPlainText(*edit_->document());
 }
 
 void ADInfo1::limitLength() {
     // The comment must keep its NUL inside its 902 bytes: typing stops at 901 stored bytes.
     if (limiting_) return;
-    QString text = edit_->toPlainText();
+    QString text = exactPlainText(*edit_->document());
     if (storedSize(text) <= kMaxCommentBytes) return;
     limiting_ = true;
     while (!text.isEmpty() && storedSize(text) > kMaxCommentBytes)

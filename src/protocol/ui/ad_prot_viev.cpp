@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/plain_text.h"
 #include "protocol/ui/protocol_printer.h"
 
 namespace zev {
@@ -46,7 +47,11 @@ std::filesystem::path ADProtViev::file() const {
 }
 
 std::string ADProtViev::text() const {
-    return toPlainText().toStdString();
+    return plainText().toStdString();
+}
+
+QString ADProtViev::plainText() const {
+    return exactPlainText(*document());
 }
 
 bool ADProtViev::reload() {

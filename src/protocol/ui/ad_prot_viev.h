@@ -30,8 +30,9 @@ class ADProtViev : public QPlainTextEdit, public CommandTarget {
     // The file the editor reads: the working file, or the other file.
     std::filesystem::path file() const;
 
-    // The editor's text, UTF-8 with "\n".
+    // The editor's text, UTF-8 with "\n", every character as given (no-break spaces kept).
     std::string text() const;
+    QString plainText() const;
     // Shows the file; the text counts as unchanged. False when it cannot be read (the editor
     // keeps what it had).
     bool reload();

@@ -99,7 +99,7 @@ bool ProtocolSession::print(QWidget* active, QWidget* parent) {
         std::string name =
             text->isWorkingProtocol() ? n.copyName : text->file().filename().string();
         name = name.substr(0, name.rfind('.'));
-        return p.printText(text->toPlainText(), QString::fromStdString(name),
+        return p.printText(text->plainText(), QString::fromStdString(name),
                            parent ? parent : text);
     }
     if (!active) return false;
