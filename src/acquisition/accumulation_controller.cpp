@@ -125,9 +125,9 @@ void AccumulationController::readSpectrum(bool initial) {
     countRate_ = binding_.readSpectrum(s->displayCounts);
     if (!ctx_.document.peaks.empty()) {
         ctx_.document.peaks.clear();
-        ctx_.host.repaint();
+        ctx_.document.peaksChanged();
     }
-    if (resized) ctx_.host.repaint();
+    if (resized) ctx_.document.notifyViews(TFrameDocument::kNotifyRevert);
 
     // Dead time: each pulse costs the interrupt time plus a conversion time that grows with its
     // channel.
@@ -182,7 +182,8 @@ void AccumulationController::start() {
     const int32_t seconds = exposure();
     if (binding_.idle()) {
         readSpectrum(true);
-        ctx_.host.repaint();
+        // The window shows the device's spectrum from the first moment, not the one it held.
+        ctx_.document.countsChanged();
         binding_.setPreset(seconds);
         binding_.start(seconds);
         preset_ = seconds;
@@ -216,7 +217,7 @@ void AccumulationController::tick() {
         ctx_.speaker.off();
         if (ctx_.filter.smoothsAfterAccumulation()) ctx_.host.smoothAccumulation();
         stabilizeAfterAccumulation();
-        ctx_.host.repaint();
+        ctx_.document.scaleChanged();
         ctx_.ui.setWaitCursor(false);
         return;
     }
@@ -261,7 +262,7 @@ void AccumulationController::stop() {
     keepMeasured();
     if (ctx_.filter.smoothsAfterAccumulation()) ctx_.host.smoothAccumulation();
     stabilizeAfterAccumulation();
-    ctx_.host.repaint();
+    ctx_.document.scaleChanged();
 }
 
 void AccumulationController::reset() {
@@ -275,7 +276,7 @@ void AccumulationController::reset() {
     readSpectrum(false);
     updateIndicators();
     if (Frame_qel* s = spectrum()) std::fill(s->measuredCounts.begin(), s->measuredCounts.end(), 0);
-    ctx_.host.repaint();
+    ctx_.document.countsChanged();
 }
 
 int AccumulationController::poll(int32_t p) {

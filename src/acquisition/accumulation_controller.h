@@ -51,7 +51,6 @@ class AccumulationHost {
     // Window timer 1: (re)start with this period, or stop it.
     virtual void startIndicationTimer(int64_t periodMs) = 0;
     virtual void stopIndicationTimer() = 0;
-    virtual void repaint() = 0;             // the whole accumulation window
     virtual void repaintIncremental() = 0;  // command 24366 to the accumulation view
     virtual void smoothAccumulation() = 0;  // command 10050 to the accumulation view
 };

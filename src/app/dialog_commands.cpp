@@ -42,13 +42,6 @@ void sendToView(QWidget* view, int command) {
         t->handleCommand(command);
 }
 
-void repaintView(QWidget* view) {
-    if (TFrame_view* v = frameViewOf(view))
-        v->invalidatePlot();
-    else if (view)
-        view->update();
-}
-
 // The protocol view's window takes the view's title, now and whenever it changes.
 void followTitle(ADProtViev& view, QMdiSubWindow& window) {
     window.setWindowTitle(view.windowTitle());
@@ -262,7 +255,8 @@ void DialogCommands::energyCalibration() {
         if (!nakop || !ctx_.kal) return;
         CalibrationDialogHooks hooks;
         hooks.peakSearch = [this] { sendToView(accumulationView(), cmd::PeakSearch); };
-        hooks.repaint = [this] { repaintView(accumulationView()); };
+        // The calibration rebuilds the accumulation spectrum's scale or edits its peaks.
+        hooks.repaint = [nakop] { nakop->scaleChanged(); };
         hooks.calibrationChanged = [this] {
             ctx_.spectrumEnv.defaultPoints = ctx_.kal->calibrationPoints;
         };

@@ -208,7 +208,9 @@ DocManager::Entry& DocManager::addDocument(std::unique_ptr<TFrameDocument> doc, 
     // The document goes when its view has gone: a window announces its destruction before its
     // children (the view, which still speaks to the document) are destroyed.
     connect(view, &QObject::destroyed, this, [this, d] { removeEntry(d); });
-    entry->listener = d->addListener([this, d](int) { updateTitle(*d); });
+    entry->listener = d->addListener([this, d](int what) {
+        if (what == TFrameDocument::kNotifyTitle) updateTitle(*d);
+    });
     entry->window = window;
     entry->view = view;
     mdi_.addSubWindow(window);
@@ -316,13 +318,6 @@ void DocManager::updateTitle(TFrameDocument& doc) {
     if (DocumentWindow* w = windowOf(&doc)) w->setWindowTitle(q(doc.title()));
 }
 
-void DocManager::postAutoscale(TFrameDocument& doc) {
-    QPointer<QWidget> view = viewOf(&doc);
-    QTimer::singleShot(0, this, [view] {
-        if (auto* t = dynamic_cast<CommandTarget*>(view.data())) t->handleCommand(cmd::AutoScale);
-    });
-}
-
 bool DocManager::askStopAccumulation(const char* question) {
     if (!accumulation_ || !accumulation_->isRunning()) return true;
     if (ctx_.ui.message(question, kAccumulationCaption, Buttons::YesNo, Icon::Question) !=
@@ -361,8 +356,9 @@ TFrameDocument* DocManager::openFile(const std::filesystem::path& p) {
         }
     }
     auto doc = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
-    // A file that cannot be read still gets its window, holding the default record.
-    doc->open(p);
+    // A file that cannot be read has said so; an empty window named after it would only pose as
+    // its contents.
+    if (!doc->open(p)) return nullptr;
     if (doc->title().empty()) doc->setTitle(p.filename().string());
     doc->setDirty(false);
     Entry& e = addDocument(std::move(doc), kBufNone);
@@ -414,6 +410,13 @@ void DocManager::loadIntoActive() {
             "Процесс накопления будет прерван!\nЗагрузить архивный файл в окно Накопление?"))
         return;
 
+    // A file marked "bad" (the trace of a failed load in an earlier session) is taken as it is,
+    // but it does not name the windows.
+    const Frame_qel* loaded = temp.record();
+    const bool marked = loaded && loaded->descriptionContains("bad");
+    TFrameDocument* signalFon = standardDocument(kBufSignalFon);
+    const std::string keptTitle = d->title();
+    const std::string keptSignalFonTitle = signalFon ? signalFon->title() : std::string();
     if (ctx_.analysis && analysisBuffer(*ctx_.analysis, k)) {
         putIntoBuffer(*ctx_.analysis, k, temp, temp.title());
     } else {
@@ -422,13 +425,12 @@ void DocManager::loadIntoActive() {
         if (k == kBufNakop)
             d->setTitle(temp.title() + " - " + std::string(standardBuffer(k).title));
     }
-    emit ctx_.notifier.peakListChanged(viewOf(d), d);
-    if (k <= kBufNakop) {
-        updateTitle(*d);
-        if (k == kBufSignal)
-            if (TFrameDocument* sf = standardDocument(kBufSignalFon)) updateTitle(*sf);
-        postAutoscale(*d);
+    if (marked) {
+        d->setTitle(keptTitle);
+        if (signalFon) signalFon->setTitle(keptSignalFonTitle);
+        return;
     }
+    emit ctx_.notifier.peakListChanged(viewOf(d), d);
 }
 
 void DocManager::refreshAfterChange(TFrameDocument& doc) {
@@ -457,24 +459,16 @@ void DocManager::copySpectrum(QWidget* source, QWidget* target) {
             t->setTitle(stem ? *stem + " - " + std::string(standardBuffer(k).title)
                              : std::string(standardBuffer(k).title));
     }
-    if (k <= kBufNakop) {
-        if (k == kBufSignal && stem)
-            if (TFrameDocument* sf = standardDocument(kBufSignalFon)) updateTitle(*sf);
-        if (stem) postAutoscale(*t);
-        updateTitle(*t);
-    }
     if (k == kBufNakop && accumulation_)
         if (Frame_qel* r = t->getRecord()) accumulation_->takeOverRecord(*r);
-    for (int i : {kBufSignal, kBufSignalFon, kBufFon}) {
-        const bool affected = (k == kBufSignal && i != kBufFon) || (k == kBufFon && i == kBufFon);
-        if (affected)
-            if (QWidget* v = viewOf(standardDocument(i))) v->update();
-    }
 }
 
 void DocManager::saveAs(TFrameDocument& doc) {
     Frame_qel* record = doc.getRecord();
     if (!record) return;
+    // The document is first kept in its own file, so it is no longer changed and closing does
+    // not ask about it again.
+    doc.commit(true);
     const QString caption =
         QString::fromStdString(cformat("Сохранить спектр [%s] в новом файле", doc.title().c_str()));
     const auto chosen = files_.saveFile(caption, QStringLiteral("Файлы спектра (*.QEL) |*.QEL|"),
@@ -504,7 +498,11 @@ void DocManager::saveAs(TFrameDocument& doc) {
         return;
     }
     doc.setTitle(p.filename().string() + " - " + std::string(standardBuffer(k).title));
-    updateTitle(doc);
+    // The signal minus background is named after the signal it comes from, as after a load.
+    if (k == kBufSignal)
+        if (TFrameDocument* sf = standardDocument(kBufSignalFon))
+            sf->setTitle(p.filename().string() + " - " +
+                         std::string(standardBuffer(kBufSignalFon).title));
     setArchiveDirectory(dir);
 }
 

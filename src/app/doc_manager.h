@@ -128,7 +128,6 @@ class DocManager : public QObject {
     Entry* entryOf(const TFrameDocument* doc) const;
     Entry& addDocument(std::unique_ptr<TFrameDocument> doc, int standardIndex);
     void removeEntry(TFrameDocument* doc);
-    void postAutoscale(TFrameDocument& doc);
     bool askStopAccumulation(const char* question);
     std::filesystem::path redirectedSavePath(const TFrameDocument& doc) const;
     QString archDir() const;

@@ -183,10 +183,8 @@ void QelApp::start() {
     // B8, B9. The standard documents and windows.
     docs_->createStandardDocuments();
     // B10. The default background.
-    if (TFrameDocument* fon = docs_->standardDocument(kBufFon)) {
+    if (TFrameDocument* fon = docs_->standardDocument(kBufFon))
         loadDefaultBackground(*fon, c.paths, c.ui);
-        docs_->updateTitle(*fon);
-    }
     // B11. The accumulation record goes to the stabilization; the panel comes with it.
     if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop))
         c.kal->spectrum = nakop->getRecord();
@@ -344,6 +342,8 @@ void QelApp::toggleStabilization() {
         writePrivateProfileString("main", "StabWorkEnable", "1", c.paths.iniPath);
         c.settings.stabWorkEnable = 1;
     }
+    // Switching rebuilt the accumulation spectrum's scale.
+    if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop)) nakop->scaleChanged();
     refreshStabilizationMark();
 }
 
@@ -376,7 +376,6 @@ void QelApp::signalArithmetic(int command) {
             signal->subtract(*active);
         docs_->refreshAfterChange(*signal);
     }
-    if (QWidget* v = docs_->viewOf(active)) v->update();
 }
 
 void QelApp::showAbout() {

@@ -1,6 +1,7 @@
 #include "spectrum/tframe_document.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
@@ -13,6 +14,30 @@ namespace zev {
 namespace {
 
 constexpr const char* kCaption = "QEL";
+
+// A peak's energies as the localization gives them, on the record's present scale; its window,
+// position and areas are the record's channels and stay.
+void rescalePeakEnergies(TPicList& peaks, const Frame_qel& r) {
+    if (r.energyTable.empty()) return;
+    const int last = static_cast<int>(r.energyTable.size()) - 1;
+    auto tableAt = [&](int c) {
+        return r.energyTable[static_cast<std::size_t>(std::clamp(c, 0, last))];
+    };
+    for (int i = 0; i < peaks.count(); ++i) {
+        TPic& p = peaks.at(i);
+        const double x0 = p.channel;
+        const double half = p.fwhmChannels / 2.0;
+        const double e0 = r.channelToEnergy(x0);
+        const double el = r.channelToEnergy(x0 - half);
+        const double er = r.channelToEnergy(x0 + half);
+        p.energy = static_cast<float>(e0);
+        p.leftEnergy = tableAt(p.leftChannel);
+        p.rightEnergy = tableAt(p.rightChannel);
+        p.fwhmEnergy = static_cast<float>(er - el);
+        p.resolution =
+            e0 > 0.0 && std::isfinite(e0) ? static_cast<float>((er - el) / e0 * 100.0) : 0.0f;
+    }
+}
 
 }  // namespace
 
@@ -36,6 +61,7 @@ bool TFrameDocument::open(const std::optional<std::filesystem::path>& path) {
             if (env_.ui)
                 env_.ui->message(cformat("Невозможно открыть файл %s", shown.c_str()), kCaption,
                                  Buttons::Ok, Icon::Exclamation);
+            notifyViews(kNotifyNewSpectrum);
             return false;
         }
         if (readQel(*record_, *bytes) != LoadStatus::Ok) {
@@ -44,12 +70,13 @@ bool TFrameDocument::open(const std::optional<std::filesystem::path>& path) {
                                  Buttons::Ok, Icon::Exclamation);
             record_ = makeDefaultRecord();
             if (record_) record_->setCommentBytes("bad");
+            notifyViews(kNotifyNewSpectrum);
             return false;
         }
-        notifyViews();
+        notifyViews(kNotifyNewSpectrum);
     } else {
         descriptionText = "fileinfo";
-        title_ = cformat("Новый спектр %-3d ", static_cast<int>(env_.newSpectrumCounter));
+        setTitle(cformat("Новый спектр %-3d ", static_cast<int>(env_.newSpectrumCounter)));
         ++env_.newSpectrumCounter;
     }
     dirty_ = false;
@@ -100,7 +127,7 @@ bool TFrameDocument::copyFromQuiet(TFrameDocument& other) {
 
 bool TFrameDocument::copyFrom(TFrameDocument& other) {
     if (!copyFromQuiet(other)) return false;
-    notifyViews();
+    notifyViews(kNotifyNewSpectrum);
     return true;
 }
 
@@ -139,6 +166,17 @@ std::optional<std::string> TFrameDocument::propertyText(int index) const {
     if (index == kPropPicsCount) return cformat("%d", peaks.count());
     if (index == kPropDescription) return descriptionText;
     return std::nullopt;
+}
+
+void TFrameDocument::setTitle(std::string t) {
+    if (t == title_) return;
+    title_ = std::move(t);
+    notifyViews(kNotifyTitle);
+}
+
+void TFrameDocument::scaleChanged() {
+    if (record_) rescalePeakEnergies(peaks, *record_);
+    notifyViews(kNotifyScale);
 }
 
 int TFrameDocument::addListener(Listener l) {

@@ -17,8 +17,22 @@ namespace zev {
 
 class TFrameDocument {
   public:
-    // Notification sent to the views when the record changed under them (they repaint).
+    // Notifications to the views. Whoever changes a document's record, peaks or title tells the
+    // document what changed, and every view of it hears the same thing: no command repaints a
+    // window of its own accord.
+    // Anything may have changed (the record was replaced by a revert, the arithmetic).
     static constexpr int kNotifyRevert = 6;
+    // The record now holds another spectrum (copied in or read from a file): views show it
+    // whole, scaled to its contents.
+    static constexpr int kNotifyNewSpectrum = 20;
+    // The counts changed in place (an accumulation started, stopped or was reset).
+    static constexpr int kNotifyCounts = 21;
+    // The energy scale was rebuilt; the peaks' energies have followed it.
+    static constexpr int kNotifyScale = 22;
+    // The peak list changed.
+    static constexpr int kNotifyPeaks = 23;
+    // The title changed.
+    static constexpr int kNotifyTitle = 24;
     // Property numbers beyond the framework's ten.
     static constexpr int kPropPicsCount = 11;
     static constexpr int kPropDescription = 12;
@@ -62,7 +76,8 @@ class TFrameDocument {
     const std::optional<std::filesystem::path>& path() const { return path_; }
     void setPath(std::optional<std::filesystem::path> p) { path_ = std::move(p); }
     const std::string& title() const { return title_; }  // UTF-8
-    void setTitle(std::string t) { title_ = std::move(t); }
+    // Views hear of a change (kNotifyTitle).
+    void setTitle(std::string t);
     bool isDirty() const { return dirty_; }
     void setDirty(bool d = true) { dirty_ = d; }
 
@@ -74,6 +89,12 @@ class TFrameDocument {
     int addListener(Listener l);
     void removeListener(int id);
     void notifyViews(int notification = kNotifyRevert);
+    // What changed under the document, told by the one who changed it.
+    void countsChanged() { notifyViews(kNotifyCounts); }
+    void peaksChanged() { notifyViews(kNotifyPeaks); }
+    // The record's scale was rebuilt: the peaks' energies are recomputed from their channels on
+    // the new scale, then the views are told.
+    void scaleChanged();
 
     SpectrumEnv& env() { return env_; }
 

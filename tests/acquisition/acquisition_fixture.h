@@ -63,7 +63,6 @@ class RecordingHost : public AccumulationHost {
         timerMs = ms;
     }
     void stopIndicationTimer() override { timerMs.reset(); }
-    void repaint() override { ++repaints; }
     void repaintIncremental() override { ++incrementals; }
     void smoothAccumulation() override {
         ++smoothings;
@@ -71,7 +70,7 @@ class RecordingHost : public AccumulationHost {
     }
     std::vector<int64_t> periods;
     std::optional<int64_t> timerMs;
-    int repaints = 0, incrementals = 0, smoothings = 0;
+    int incrementals = 0, smoothings = 0;
     std::function<void()> onSmooth;
 };
 

@@ -202,6 +202,45 @@ TEST_F(Accumulation, EndOfExposureKeepsEveryChannelThenSmoothsAndStabilizes) {
     }
 }
 
+// The accumulation window's views learn of every change of its spectrum from the document:
+// the counts at "Пуск" and "Сброс", the peaks emptied by a reading, the scale the stabilization
+// rebuilt when the exposure ends or is stopped, and the title.
+TEST_F(Accumulation, EveryChangeOfTheSpectrumIsToldToTheDocumentsViews) {
+    using D = TFrameDocument;
+    auto& c = rig.make(kEntry);
+    rig.document.setTitle("A.QEL - Накопление");
+    std::vector<int> heard;
+    rig.document.addListener([&](int what) { heard.push_back(what); });
+    auto step = [&](const char* name, const std::function<void()>& action,
+                    std::vector<int> expected) {
+        SCOPED_TRACE(name);
+        heard.clear();
+        action();
+        for (int what : expected)
+            EXPECT_TRUE(contains(heard, what)) << what;
+    };
+    auto& st = fake.state();
+    st.writeCount = 1024;
+    st.counts[40] = 9;
+    c.setExposureText("100");
+    step("start", [&] { c.start(); }, {D::kNotifyTitle, D::kNotifyCounts});
+    EXPECT_EQ(rig.document.title(), "Накопление");
+    st.idle = 0;
+    rig.document.peaks.insert(TPic{});
+    step("a reading empties the peaks", [&] { c.tick(); }, {D::kNotifyPeaks});
+    step("stop", [&] { c.stop(); }, {D::kNotifyScale});
+    c.start();
+    st.idle = 1;
+    step("end of the exposure",
+         [&] {
+             c.tick();
+             c.tick();
+         },
+         {D::kNotifyScale});
+    rig.ui.expectMessage(Answer::Yes);
+    step("reset", [&] { c.reset(); }, {D::kNotifyCounts});
+}
+
 TEST_F(Accumulation, ATickDuringAnOpenMessageBoxLeavesTheMeasuredCopyRaw) {
     // Without the efficiency-calibration file keeping the measured copy shows a box; the timer
     // fires while it is open. Were the nested tick handled, it would smooth first.

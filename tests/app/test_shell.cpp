@@ -81,8 +81,9 @@ struct Shell {
     std::unique_ptr<QelApp> app;
 };
 
-std::vector<int32_t> peakCounts() {
-    return {10, 50, 200, 50, 10};
+// A small peak whose top (channel 102 of the file) is `top` counts.
+std::vector<int32_t> peakCounts(int32_t top = 200) {
+    return {10, 50, top, 50, 10};
 }
 
 }  // namespace
@@ -171,9 +172,8 @@ class TestShell : public QObject {
         // The background is empty, so signal minus background is the signal itself.
         QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 200);
         QCOMPARE(shell.ini("qeldir", "ArchDir"), file.parent_path().string());
-        // The autoscale reaches the view after the command.
-        QTRY_VERIFY(std::count(shell.views[kBufSignal]->handled.begin(),
-                               shell.views[kBufSignal]->handled.end(), cmd::AutoScale) == 1);
+        QCOMPARE(text(shell.docs().standardWindow(kBufSignalFon)->windowTitle()),
+                 std::string("A.QEL - Cигнал-фон"));
     }
 
     void failedLoadLeavesTheWindowAlone() {
@@ -193,13 +193,21 @@ class TestShell : public QObject {
         QVERIFY(!shell.buffer(kBufSignal).record()->descriptionContains("bad"));
     }
 
-    void aGoodFileMentioningBadIsLoadedAndTitled() {
+    void aFileMarkedBadIsLoadedButKeepsTheTitles() {
         Shell shell;
+        const auto a = shell.ws.dir() / "ARCH" / "A.QEL";
+        writeSpectrumFile(a, peakCounts(), 100);
+        shell.loadInto(kBufSignal, a);
         const auto file = shell.ws.dir() / "ARCH" / "C.QEL";
-        writeSpectrumFile(file, peakCounts(), 100, "bad weather, sample 3");
+        writeSpectrumFile(file, peakCounts(50), 100, "bad weather, sample 3");
         shell.loadInto(kBufSignal, file);
-        QCOMPARE(shell.title(kBufSignal), std::string("C.QEL - Сигнал"));
-        QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 200);
+        QCOMPARE(shell.title(kBufSignal), std::string("A.QEL - Сигнал"));
+        QCOMPARE(shell.title(kBufSignalFon), std::string("A.QEL - Cигнал-фон"));
+        QCOMPARE(text(shell.docs().standardWindow(kBufSignal)->windowTitle()),
+                 std::string("A.QEL - Сигнал"));
+        // The spectrum itself is taken, and what is computed from it follows.
+        QCOMPARE(shell.buffer(kBufSignal).record()->measuredCounts[102], 50);
+        QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 50);
     }
 
     void loadIsDisabledWhileTheProtocolIsActive() {
@@ -354,7 +362,7 @@ class TestShell : public QObject {
             QCOMPARE(titleStem(c.title), c.stem);
     }
 
-    void saveAsWritesOnlyTheChosenFile() {
+    void saveAsKeepsTheDocumentInItsOwnFileFirst() {
         Shell shell;
         shell.activate(kBufSignal);
         TFrameDocument& signal = shell.buffer(kBufSignal);
@@ -388,8 +396,8 @@ class TestShell : public QObject {
         QCOMPARE(shell.title(kBufSignal), std::string("Сигнал"));
         QVERIFY(shell.ini("qeldir", "ArchDir") != target.parent_path().string());
 
-        // Success: the new file, the title, the archive folder; the buffer's own file is not
-        // written and its path stays.
+        // Success: the new file, the titles of the signal and of what is computed from it, the
+        // archive folder; the buffer was first written to its own file, which it keeps.
         shell.files.saveFileAnswers.push_back(q);
         shell.ui.expectMessage(Answer::Ok);
         shell.frame().dispatch(cmd::FileSaveAs);
@@ -397,9 +405,15 @@ class TestShell : public QObject {
         QVERIFY(loadQelFile(back, target));
         QCOMPARE(back.measuredCounts[5], 77);
         QCOMPARE(shell.title(kBufSignal), std::string("S.QEL - Сигнал"));
+        QCOMPARE(shell.title(kBufSignalFon), std::string("S.QEL - Cигнал-фон"));
+        QCOMPARE(text(shell.docs().standardWindow(kBufSignalFon)->windowTitle()),
+                 std::string("S.QEL - Cигнал-фон"));
         QCOMPARE(shell.ini("qeldir", "ArchDir"), target.parent_path().string());
         QCOMPARE(signal.path()->string(), (shell.ws.dir() / "SIGNAL.QEL").string());
-        QVERIFY(!std::filesystem::exists(shell.ws.dir() / "SIGNAL.QEL"));
+        Frame_qel own(shell.app->context().spectrumEnv.defaultChannelCount, Repers{}, 0);
+        QVERIFY(loadQelFile(own, shell.ws.dir() / "SIGNAL.QEL"));
+        QCOMPARE(own.measuredCounts[5], 77);
+        QVERIFY(!signal.isDirty());
     }
 
     void savingTheBackgroundOnCloseReplacesTheDefaultBackground() {
@@ -462,6 +476,7 @@ class TestShell : public QObject {
         writeSpectrumFile(a, peakCounts(), 100);
         writeSpectrumFile(b, {1, 2, 3}, 10);
         const size_t before = shell.docs().documents().size();
+        const qsizetype windowsBefore = shell.frame().mdiArea()->subWindowList().size();
         shell.files.openFilesAnswers.push_back(
             {QString::fromStdString(a.string()), QString::fromStdString(b.string())});
         shell.frame().dispatch(cmd::FileOpen);
@@ -473,12 +488,14 @@ class TestShell : public QObject {
         shell.docs().openFile(a);
         QCOMPARE(shell.ui.messages().back().text, std::string("Документ уже загружен."));
         QCOMPARE(shell.docs().documents().size(), before + 2);
-        // Files dropped from the desktop: a spectrum that is not there still gets its window
-        // (after the document's message); other kinds are left alone.
+        // Files dropped from the desktop: a spectrum that cannot be read gets no window (after
+        // the document's message); other kinds are left alone.
         shell.ui.expectMessage(Answer::Ok);
         shell.frame().filesDropped({QString::fromStdString((shell.ws.dir() / "ZEV.INI").string()),
                                     QString::fromStdString(b.string() + ".copy.QEL")});
-        QCOMPARE(shell.docs().documents().size(), before + 3);
+        QCOMPARE(shell.ui.messages().back().caption, std::string("QEL"));
+        QCOMPARE(shell.docs().documents().size(), before + 2);
+        QCOMPARE(shell.frame().mdiArea()->subWindowList().size(), windowsBefore + 2);
     }
 
     void archiveDirectoryDialogSetsTheKey() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "display/ui/adinfo1.h"
 #include "display/ui/tinput.h"
@@ -69,6 +70,8 @@ class TestFrameView : public QObject {
     void appearanceFilesFollowTheStandardIndex();
     void bmpExportWritesASixteenColourBitmap();
     void incrementalRepaintDuringAccumulation();
+    void theViewFollowsEveryChangeOfItsDocument();
+    void anotherSpectrumIsShownScaledToItsCounts();
     void smoothingCoversTheWholeSpectrum();
     void commentsDialogKeepsTheVoiceCommentBytes();
     void paintedPlotsShowCurveHatchingAndMarker();
@@ -569,6 +572,69 @@ void TestFrameView::incrementalRepaintDuringAccumulation() {
     QCOMPARE(int(f.attrs().lastChannel), 511);
     f.view->invalidatePlot();
     f.view->currentImage();
+}
+
+// Whatever changed under the document, the window then shows what a window opened afresh on it
+// shows: no old curve, hatching, readout or axis stays behind.
+void TestFrameView::theViewFollowsEveryChangeOfItsDocument() {
+    struct Case {
+        const char* name;
+        std::function<void(ViewFixture&)> change;
+    };
+    const Case cases[] = {
+        {"counts cleared",
+         [](ViewFixture& f) {
+             std::fill(f.record().displayCounts.begin(), f.record().displayCounts.end(), 0);
+             f.document->countsChanged();
+         }},
+        {"scale rebuilt",
+         [](ViewFixture& f) {
+             Repers points;
+             points.insert(0.0f, 0.0f);
+             points.insert(1023.0f, 2.0f);
+             f.record().rebuild(points, 0);
+             f.document->scaleChanged();
+         }},
+        {"peaks emptied",
+         [](ViewFixture& f) {
+             f.document->peaks.clear();
+             f.document->peaksChanged();
+         }},
+    };
+    for (const Case& k : cases) {
+        ViewFixture f;
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        {
+            Pic_qel engine(f.record(), f.document->peaks, f.peakEnv);
+            engine.search();
+        }
+        f.document->peaksChanged();
+        QVERIFY(!f.document->peaks.empty());
+        const QImage before = f.view->currentImage();
+        k.change(f);
+        TFrame_view fresh(*f.document, 4, f.context);
+        fresh.resize(f.view->size());
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        QVERIFY2(f.view->currentImage() == fresh.currentImage(), k.name);
+        QVERIFY2(f.view->currentImage() != before, k.name);
+    }
+}
+
+// A spectrum copied in or read from a file is shown scaled to its own counts, as the autoscale
+// command would show it, whichever way it came.
+void TestFrameView::anotherSpectrumIsShownScaledToItsCounts() {
+    ViewFixture f;
+    TFrameDocument other(f.env);
+    QVERIFY(other.open());
+    for (int32_t& c : other.getRecord()->displayCounts)
+        c = 150000;
+    f.document->copyFrom(other);
+    const int copied = f.attrs().scaleIndex;
+    f.view->handleCommand(cmd::AutoScale, false);
+    QCOMPARE(copied, int(f.attrs().scaleIndex));
+    QCOMPARE(fullScaleValue(copied), 200000.0);
 }
 
 void TestFrameView::smoothingCoversTheWholeSpectrum() {

@@ -31,7 +31,6 @@ class NullHost : public AccumulationHost {
   public:
     void startIndicationTimer(int64_t) override {}
     void stopIndicationTimer() override {}
-    void repaint() override {}
     void repaintIncremental() override {}
     void smoothAccumulation() override {}
 };

@@ -172,6 +172,10 @@ TEST_F(Document, CopyTakesRecordAndPeaksAndQuietCopyTellsNoView) {
     EXPECT_EQ(notified, 0);
     ASSERT_TRUE(target.copyFrom(source));
     EXPECT_EQ(notified, 1);
+    int heard = 0;
+    target.addListener([&](int n) { heard = n; });
+    ASSERT_TRUE(target.copyFrom(source));
+    EXPECT_EQ(heard, TFrameDocument::kNotifyNewSpectrum);
     EXPECT_EQ(target.getRecord()->liveTime, 30u);
     EXPECT_EQ(target.getRecord()->displayCounts[1], 7);
     ASSERT_EQ(target.peaks.count(), 2);
@@ -179,6 +183,50 @@ TEST_F(Document, CopyTakesRecordAndPeaksAndQuietCopyTellsNoView) {
     EXPECT_TRUE(target.isDirty());
     EXPECT_EQ(target.propertyText(TFrameDocument::kPropPicsCount), "2");
     EXPECT_EQ(target.propertyText(TFrameDocument::kPropDescription), "fileinfo");
+}
+
+TEST_F(Document, TheTitleIsToldOnlyWhenItChanges) {
+    TFrameDocument d(env);
+    ASSERT_TRUE(d.open());
+    std::vector<int> heard;
+    d.addListener([&](int n) { heard.push_back(n); });
+    d.setTitle("A.QEL - Сигнал");
+    d.setTitle("A.QEL - Сигнал");
+    EXPECT_EQ(heard, std::vector<int>{TFrameDocument::kNotifyTitle});
+    EXPECT_EQ(d.title(), "A.QEL - Сигнал");
+}
+
+// A new scale (the stabilization switched, a calibration) moves the peaks' energies with it:
+// each is what the scale gives at the peak's own channels.
+TEST_F(Document, ARebuiltScaleMovesThePeakEnergies) {
+    TFrameDocument d(env);
+    ASSERT_TRUE(d.open());
+    Frame_qel& r = *d.getRecord();
+    Repers before;
+    before.insert(0.0f, 0.0f);
+    before.insert(63.0f, 2.0f);
+    r.rebuild(before, 0);
+    TPic p = peak(20, 30);
+    p.channel = 25.0f;
+    p.fwhmChannels = 4.0f;
+    d.peaks.insert(p);
+    int heard = 0;
+    d.addListener([&](int n) { heard = n; });
+
+    Repers after;
+    after.insert(0.0f, 0.0f);
+    after.insert(63.0f, 3.0f);
+    r.rebuild(after, 0);
+    d.scaleChanged();
+    EXPECT_EQ(heard, TFrameDocument::kNotifyScale);
+    const TPic& q = d.peaks.at(0);
+    EXPECT_NEAR(q.energy, 25.0 * 3.0 / 63.0, 1e-5);
+    EXPECT_NEAR(q.leftEnergy, 20.0 * 3.0 / 63.0, 1e-5);
+    EXPECT_NEAR(q.rightEnergy, 30.0 * 3.0 / 63.0, 1e-5);
+    EXPECT_NEAR(q.fwhmEnergy, 4.0 * 3.0 / 63.0, 1e-5);
+    EXPECT_NEAR(q.resolution, 4.0 / 25.0 * 100.0, 1e-3);
+    EXPECT_EQ(q.leftChannel, 20);
+    EXPECT_FLOAT_EQ(q.channel, 25.0f);
 }
 
 TEST_F(Document, ClosedDocumentReopensFromItsPathOnDemand) {

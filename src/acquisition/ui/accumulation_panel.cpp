@@ -189,10 +189,6 @@ void TDNakop::stopIndicationTimer() {
     indicationTimer_->stop();
 }
 
-void TDNakop::repaint() {
-    if (QWidget* v = setup_.view ? setup_.view() : nullptr) v->update();
-}
-
 void TDNakop::sendToView(int command) {
     QWidget* v = setup_.view ? setup_.view() : nullptr;
     if (auto* t = dynamic_cast<CommandTarget*>(v))

@@ -33,7 +33,7 @@ struct AccumulationPanelSetup {
     std::vector<std::filesystem::path> driverDirs;
     AccumulationSettings settings;
     DriverEntry driver;
-    // The accumulation window's view (repaints, 24366 and 10050 go to it).
+    // The accumulation window's view (the commands 24366 and 10050 go to it).
     std::function<QWidget*()> view;
     // Alt+F4 answered Yes.
     std::function<void()> exitProgram;
@@ -64,7 +64,6 @@ class TDNakop : public QWidget, public AccumulationHost {
     // AccumulationHost
     void startIndicationTimer(int64_t periodMs) override;
     void stopIndicationTimer() override;
-    void repaint() override;
     void repaintIncremental() override;
     void smoothAccumulation() override;
 

@@ -137,10 +137,7 @@ TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContex
     plot_->attributes().appearance.applyToAll = 0;
     placeInputs(false);
 
-    listenerId_ = document_.addListener([this](int) {
-        rebuildPlot();
-        invalidatePlot();
-    });
+    listenerId_ = document_.addListener([this](int what) { documentChanged(what); });
     if (Notifier* n = ctx_.notifier) {
         connect(n, &Notifier::applyAppearance, this, [this](QWidget* view, const QByteArray& r) {
             if (view == nullptr || view == this) applyAppearanceRecord(r);
@@ -221,6 +218,24 @@ void TFrame_view::rebuildPlot() {
         show(fromInput_)(cformat("%-4.3f", static_cast<double>(copy.energyFrom)));
         show(toInput_)(cformat("%-4.3f", static_cast<double>(copy.energyTo)));
     }
+}
+
+void TFrame_view::documentChanged(int what) {
+    if (what == TFrameDocument::kNotifyTitle) {
+        setWindowTitle(QString::fromStdString(document_.title()));
+        return;
+    }
+    rebuildPlot();
+    // Another spectrum is shown whole on its own counts, however it came into the window.
+    if (what == TFrameDocument::kNotifyNewSpectrum && plot_ && document_.record())
+        plot_->attributes().autoscale(largestCount());
+    invalidatePlot();
+}
+
+double TFrame_view::largestCount() const {
+    const Frame_qel* r = document_.record();
+    if (!r || r->displayCounts.empty()) return 0.0;
+    return *std::max_element(r->displayCounts.begin(), r->displayCounts.end());
 }
 
 void TFrame_view::placeInputs(bool belowPlot) {
@@ -444,12 +459,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             a.logMode = a.logMode ? 0 : 1;
             break;
         case cmd::AutoScale: {
-            double v = plot.countAt(m);
-            if (!ctrl) {
-                const auto& counts = document_.record()->displayCounts;
-                v = counts.empty() ? 0.0 : *std::max_element(counts.begin(), counts.end());
-            }
-            a.autoscale(v);
+            a.autoscale(ctrl ? plot.countAt(m) : largestCount());
             break;
         }
         case cmd::Compensation:
@@ -499,7 +509,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             return true;
         case cmd::CancelAllMarks:
             list.removeNearestOrAll(0);
-            invalidatePlot();
+            document_.peaksChanged();
             broadcastPeakList();
             return true;
         case cmd::Localize:
@@ -507,7 +517,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             return true;
         case cmd::PeakSearch:
             if (ctx_.peakSearch) ctx_.peakSearch(document_);
-            invalidatePlot();
+            document_.peaksChanged();
             showPeakListDialog();
             return true;
         case cmd::PeakParameters:
@@ -525,7 +535,8 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             return true;
         case cmd::SmoothGraph:
             smoothGraph();
-            break;
+            document_.countsChanged();
+            return true;
         case cmd::Appearance:
             appearanceCommand();
             return true;
@@ -576,7 +587,7 @@ void TFrame_view::localizationCommand(bool forced) {
     const int found = localize(plot_->markerChannel(), 0, 0, forced);
     if (found != 0) plot_->setMarkerChannel(found);
     if (!document_.peaks.empty() && ctx_.identify) ctx_.identify(document_);
-    invalidatePlot();
+    document_.peaksChanged();
     showPeakListDialog();
 }
 
@@ -593,6 +604,7 @@ void TFrame_view::rightMarkCommand() {
     if (found != 0) {
         plot_->setMarkerChannel(found);
         if (!list.empty() && ctx_.identify) ctx_.identify(document_);
+        document_.peaksChanged();
         showPeakListDialog();
     } else if (ctx_.ui) {
         ctx_.ui->beep();
@@ -603,7 +615,7 @@ void TFrame_view::cancelPeakCommand() {
     TPicList& list = document_.peaks;
     const int m = plot_->markerChannel();
     list.removeNearestOrAll(m);
-    invalidatePlot();
+    document_.peaksChanged();
     const int k = list.indexContaining(m);
     list.currentIndex = static_cast<int16_t>(k >= 0 && k < list.count() ? k : 0);
     broadcastPeakList();
@@ -626,6 +638,7 @@ void TFrame_view::identificationCommand() {
     if (!ctx_.identify || !ctx_.identify(document_)) return;
     static const ViewSettings kDefaults;
     markReferencePeak(list, ctx_.settings ? *ctx_.settings : kDefaults);
+    document_.peaksChanged();
     showPeakListDialog();
 }
 

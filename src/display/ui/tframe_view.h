@@ -126,6 +126,9 @@ class TFrame_view : public QWidget, public CommandTarget {
 
   private:
     Frame_qel* record() const;
+    // The document's notification: every change of its record, peaks or title arrives here.
+    void documentChanged(int what);
+    double largestCount() const;
     void syncPlot();
     void renderFull();
     void paintMarkerOnCanvas(bool withReadout);
