@@ -10,10 +10,13 @@
 #include "dose/dose_state.h"
 #include "dose/speaker.h"
 #include "peaks/smoothing.h"
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/tframe_document.h"
 
@@ -27,6 +30,10 @@ constexpr const char* kLowBattery =
 constexpr const char* kEmptyBattery =
     "Ресурс аккумулятора спектрометра исчерпан.\n  Дальнейшая работа  невозможжна! ";
 constexpr int kStopPollMs = 20;
+constexpr const char* kCaption = "Накопление";
+constexpr const char* kRecoveredMark = "Восстановлено после прерывания накопления. ";
+constexpr const char* kExposureSection = "qeldriver";
+constexpr const char* kExposureKey = "Expoz";
 
 class Flag {
   public:
@@ -44,6 +51,10 @@ AccumulationController::AccumulationController(AccumulationContext context,
                                                const DriverEntry& entry)
     : ctx_(std::move(context)), settings_(settings) {
     pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    journalPath_ = accumulationJournalPath(ctx_.paths);
+    // The exposure of the last session, so a long preset need not be typed again.
+    setExposureText(
+        getPrivateProfileString(kExposureSection, kExposureKey, exposureText_, ctx_.paths.iniPath));
     rebind(entry);
     if (binding_.bound()) {
         binding_.start(0);
@@ -76,6 +87,7 @@ void AccumulationController::rebind(const DriverEntry& entry) {
         binding_.unbind();
         const auto path = resolveDriverModule(entry.moduleName, ctx_.paths, ctx_.driverDirs);
         binding_.bind(path, entry.moduleName, entry.par, ctx_.ui, ctx_.paths.workspace);
+        deviceName_ = entry.moduleName;
         if (auto n = binding_.channelCount(); n && *n != s->channelCount) s->resize(*n);
         ctx_.document.peaks.clear();
         ctx_.document.notifyViews(TFrameDocument::kNotifyRevert);
@@ -140,6 +152,14 @@ void AccumulationController::readSpectrum(bool initial) {
                 1000000.0;
     if (dead != 0)
         s->liveTime = truncToUint32(std::max(0.0, static_cast<double>(s->liveTime) - dead));
+
+    if (continuing_ && continuation_ && continuation_->counts.size() == s->displayCounts.size()) {
+        for (size_t i = 0; i < s->displayCounts.size(); ++i)
+            s->displayCounts[i] += continuation_->counts[i];
+        s->integral += continuation_->integral;
+        s->integralSigma = static_cast<float>(std::sqrt(static_cast<double>(s->integral)));
+        s->liveTime += continuation_->liveTime;
+    }
 }
 
 void AccumulationController::updateIndicators() {
@@ -148,15 +168,93 @@ void AccumulationController::updateIndicators() {
         return;
     }
     const bool idle = binding_.idle();
-    const uint32_t integral = binding_.totalCounts();
-    const uint32_t live = binding_.liveTime();
+    uint32_t integral = binding_.totalCounts();
+    uint32_t live = binding_.liveTime();
     const unsigned long rate =
         idle && live > 0 ? integral / live : static_cast<unsigned long>(std::max(countRate_, 0));
+    lastIntegral_ = integral;
+    lastLiveTime_ = live;
+    if (continuation_ && !continuing_) {
+        integral = continuation_->integral;
+        live = continuation_->liveTime;
+    } else if (continuing_) {
+        integral += continuation_->integral;
+        live += continuation_->liveTime;
+    }
     indicators_.count = cformat("%lu", static_cast<unsigned long>(integral));
     indicators_.rate = cformat("%lu", rate);
     indicators_.time = cformat("%8lu", static_cast<unsigned long>(live));
-    lastIntegral_ = integral;
-    lastLiveTime_ = live;
+
+    const uint32_t real = totalRealTime();
+    const int32_t preset = totalPreset();
+    indicators_.remaining.clear();
+    indicators_.progressPermille = 0;
+    if (preset > 0) {
+        const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(preset) - real);
+        indicators_.remaining = cformat("%lu", static_cast<unsigned long>(left));
+        indicators_.progressPermille =
+            static_cast<int>(std::min<int64_t>(1000, static_cast<int64_t>(real) * 1000 / preset));
+    }
+    indicators_.deadTime.clear();
+    if (real > 0) {
+        // The corrected live time of the window's spectrum, when there is one, is the truth.
+        const Frame_qel* s = spectrum();
+        const double kept =
+            s && s->isValid() && (continuing_ || !continuation_) ? s->liveTime : live;
+        const double lost = std::clamp(1.0 - kept / real, 0.0, 1.0);
+        indicators_.deadTime = cformat("%.1f", lost * 100.0);
+    }
+}
+
+uint32_t AccumulationController::totalRealTime() {
+    if (continuation_ && !continuing_) return continuation_->realTime;
+    const uint32_t device = binding_.elapsedTime();
+    return continuing_ ? continuation_->realTime + device : device;
+}
+
+int32_t AccumulationController::totalPreset() const {
+    return continuation_ ? continuation_->preset : preset_;
+}
+
+int32_t AccumulationController::Continuation::remaining() const {
+    const int64_t left = static_cast<int64_t>(preset) - realTime;
+    return left > 0 ? static_cast<int32_t>(left) : 0;
+}
+
+void AccumulationController::rememberExposure() {
+    writePrivateProfileString(kExposureSection, kExposureKey, exposureText_, ctx_.paths.iniPath);
+}
+
+void AccumulationController::journalIfDue() {
+    if (settings_.journalPeriod <= 0) return;
+    const int64_t now = ctx_.clock.monotonicMs();
+    if (now - lastJournalMs_ < static_cast<int64_t>(settings_.journalPeriod) * 1000) return;
+    lastJournalMs_ = now;
+    writeJournal();
+}
+
+void AccumulationController::writeJournal() {
+    Frame_qel* s = spectrum();
+    if (!s || !s->isValid()) return;
+    AccumulationJournal j;
+    j.preset = totalPreset();
+    j.realTime = totalRealTime();
+    j.liveTime = s->liveTime;
+    j.channels = s->channelCount;
+    j.stabilizationModel = binding_.stabilizationModelFlag() ? 1 : 0;
+    j.temperature = temperature_;
+    j.device = deviceName_;
+    std::string why;
+    if (writeFileAtomic(journalPath_, journalBytes(j, *s), &why) || journalFailureShown_) return;
+    // Once per accumulation: a full disk would otherwise ask every period.
+    journalFailureShown_ = true;
+    ctx_.ui.message("Не удалось записать журнал накопления " + journalPath_.string() + ":\n" + why,
+                    kCaption, Buttons::Ok, Icon::Exclamation);
+}
+
+void AccumulationController::endJournal() {
+    std::error_code ec;
+    std::filesystem::remove(journalPath_, ec);
 }
 
 void AccumulationController::keepMeasured() {
@@ -181,12 +279,26 @@ void AccumulationController::start() {
     if (!binding_.bound()) return;
     const int32_t seconds = exposure();
     if (binding_.idle()) {
+        if (continuation_) {
+            // A new accumulation takes the window: the one taken back, still in its journal,
+            // goes to the archive, never dropped unasked.
+            continuation_.reset();
+            std::error_code ec;
+            if (std::filesystem::exists(journalPath_, ec)) {
+                Frame_qel scratch(spectrum() ? spectrum()->env() : nullptr);
+                keepJournalAside(journalPath_, recoveryArchive_, scratch);
+            }
+        }
+        continuing_ = false;
         readSpectrum(true);
         // The window shows the device's spectrum from the first moment, not the one it held.
         ctx_.document.countsChanged();
         binding_.setPreset(seconds);
         binding_.start(seconds);
         preset_ = seconds;
+        rememberExposure();
+        lastJournalMs_ = ctx_.clock.monotonicMs();
+        journalFailureShown_ = false;
         if (Frame_qel* s = spectrum()) s->stamp.setNow(ctx_.clock.wallTime());
         ctx_.host.startIndicationTimer(indicationPeriodMs());
         timerRunning_ = true;
@@ -235,11 +347,16 @@ void AccumulationController::tick() {
         readSpectrum(false);
         binding_.stop();
         keepMeasured();
+        endJournal();
+        continuation_.reset();
+        continuing_ = false;
+        updateIndicators();
         return;
     }
     readSpectrum(false);
     updateIndicators();
     readSpectrum(false);
+    journalIfDue();
     if (!resetQuestionOpen_) ctx_.host.repaintIncremental();
     const int64_t remaining = static_cast<int64_t>(preset_) - binding_.elapsedTime();
     const int64_t period = std::clamp<int64_t>(settings_.indicationPeriod, 1, 3600);
@@ -260,6 +377,14 @@ void AccumulationController::stop() {
     updateIndicators();
     readSpectrum(false);
     keepMeasured();
+    endJournal();
+    if (continuing_) {
+        // Stopped while continuing: what is in the window can be continued again.
+        const uint32_t real = totalRealTime();
+        const int32_t preset = continuation_->preset;
+        continuing_ = false;
+        if (Frame_qel* s = spectrum()) holdForContinuation(*s, real, preset);
+    }
     if (ctx_.filter.smoothsAfterAccumulation()) ctx_.host.smoothAccumulation();
     stabilizeAfterAccumulation();
     ctx_.document.scaleChanged();
@@ -272,6 +397,10 @@ void AccumulationController::reset() {
                                      Icon::Exclamation);
     resetQuestionOpen_ = false;
     if (a != Answer::Yes) return;
+    // The user threw the data away: nothing is left to take back or to continue.
+    if (continuation_ || binding_.idle()) endJournal();
+    continuation_.reset();
+    continuing_ = false;
     binding_.clear();
     readSpectrum(false);
     updateIndicators();
@@ -322,6 +451,84 @@ int AccumulationController::poll(int32_t p) {
         ctx_.speaker.off();
     }
     return 1;
+}
+
+void AccumulationController::holdForContinuation(const Frame_qel& s, uint32_t realTime,
+                                                 int32_t preset) {
+    continuation_ =
+        Continuation{s.displayCounts, s.sumDisplayCounts(), s.liveTime, realTime, preset};
+}
+
+bool AccumulationController::canContinue() {
+    if (!binding_.bound() || !continuation_ || continuing_ || !binding_.idle()) return false;
+    const std::optional<int32_t> n = binding_.channelCount();
+    return continuation_->remaining() > 0 && n &&
+           static_cast<size_t>(*n) == continuation_->counts.size();
+}
+
+void AccumulationController::continueAccumulation() {
+    if (!canContinue()) return;
+    const int32_t left = continuation_->remaining();
+    // The device starts from nothing: what it adds is exactly the new part.
+    binding_.clear();
+    binding_.setPreset(left);
+    binding_.start(left);
+    preset_ = left;
+    continuing_ = true;
+    lastJournalMs_ = ctx_.clock.monotonicMs();
+    journalFailureShown_ = false;
+    readSpectrum(false);
+    updateIndicators();
+    ctx_.host.repaint();
+    ctx_.host.startIndicationTimer(indicationPeriodMs());
+    timerRunning_ = true;
+}
+
+bool AccumulationController::offerRecovery(const std::filesystem::path& archiveDir) {
+    recoveryArchive_ = archiveDir;
+    std::error_code ec;
+    Frame_qel* s = spectrum();
+    if (!s || !s->isValid() || !std::filesystem::exists(journalPath_, ec)) return false;
+    Frame_qel read(s->env());
+    AccumulationJournal j;
+    const std::optional<std::string> bytes = readFileBytes(journalPath_);
+    if (!bytes || readJournal(*bytes, j, read) != LoadStatus::Ok) {
+        std::string why;
+        const auto kept = keepJournalAside(journalPath_, archiveDir, read, &why);
+        ctx_.ui.message(kept ? "Журнал прерванного накопления не читается. Он сохранён в файле\n" +
+                                   kept->string()
+                             : "Журнал прерванного накопления не читается:\n" + why,
+                        kCaption, Buttons::Ok, Icon::Exclamation);
+        return false;
+    }
+    const std::string question = "Восстановить прерванное накопление от " + read.stamp.textUtf8() +
+                                 " (" + std::to_string(j.liveTime) + " с)?";
+    if (ctx_.ui.message(question, kCaption, Buttons::YesNo, Icon::Question) != Answer::Yes) {
+        std::string why;
+        const auto kept = keepJournalAside(journalPath_, archiveDir, read, &why);
+        ctx_.ui.message(kept ? "Прерванное накопление сохранено в файле\n" + kept->string()
+                             : "Прерванное накопление не удалось сохранить в архиве:\n" + why +
+                                   "\nЖурнал оставлен в файле " + journalPath_.string(),
+                        kCaption, Buttons::Ok, kept ? Icon::Information : Icon::Exclamation);
+        return false;
+    }
+    read.setCommentBytes(utf8ToCp1251(kRecoveredMark) + read.commentBytes());
+    s->assign(read);
+    s->integralSigma = static_cast<float>(std::sqrt(static_cast<double>(s->integral)));
+    ctx_.document.setTitle(kAccumulationTitle);
+    ctx_.document.peaks.clear();
+    ctx_.document.notifyViews(TFrameDocument::kNotifyRevert);
+    holdForContinuation(*s, j.realTime, j.preset);
+    if (j.remaining() == 0) {
+        // It had reached its preset: it only missed its ending, there is nothing to continue.
+        continuation_.reset();
+        endJournal();
+    }
+    // Otherwise the journal stays until the continued accumulation ends: a second crash before
+    // that must not lose it either.
+    updateIndicators();
+    ctx_.host.repaint();
+    return true;
 }
 
 bool AccumulationController::doseWindowCommandEnabled() {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acquisition/accumulation_journal.h"
 #include "acquisition/driver_entry.h"
 #include "acquisition/nak_qel.h"
 #include "dose/dose_device.h"
@@ -42,6 +43,9 @@ struct AccumulationSettings {
     double irqWorkTime = 0.0;        // badtime IRQ_work_time, µs per registered pulse
     double chanelConvertTime = 0.0;  // badtime Chanel_Convert_time, µs per channel of a pulse
     bool disableAdvHard = false;     // main DisableAdvHardFlag
+    // qeldriver JrnPeriod: seconds between journal writes of a running accumulation; 0 writes
+    // none.
+    int32_t journalPeriod = 10;
 };
 
 // What the panel's window does for the controller.
@@ -73,6 +77,12 @@ struct AccumulationIndicators {
     std::string count;  // control 106, "%lu"
     std::string rate;   // control 107, "%lu"
     std::string time;   // control 108, "%8lu"
+    // Of the preset exposure (real time): what is left, "%lu" seconds, and the part done in
+    // thousandths; empty and 0 without an exposure.
+    std::string remaining;
+    int progressPermille = 0;
+    // The part of the real time lost to dead time, "%.1f" percent; empty before any real time.
+    std::string deadTime;
 };
 
 class AccumulationController : public BatteryPollRequester {
@@ -110,6 +120,19 @@ class AccumulationController : public BatteryPollRequester {
     void reset();          // "Сброс"
     void applyExposure();  // Enter in the panel: the exposure to the device's preset
     void tick();           // window timer 1
+    // "Продолжить": the accumulation taken back from a journal (or stopped while it was being
+    // continued) goes on: the device starts afresh with the exposure still missing, and its new
+    // counts and times are added to the ones kept.
+    void continueAccumulation();
+    bool canContinue();
+
+    // At start: a journal left by an accumulation that never ended is offered back with the
+    // question "Восстановить прерванное накопление от <stamp> (<live> с)?". Yes puts it into
+    // the accumulation window, ready to be continued; No keeps it as a spectrum file in
+    // `archiveDir`. Returns whether a spectrum was taken back.
+    bool offerRecovery(const std::filesystem::path& archiveDir);
+    // The file a running accumulation is journaled into.
+    const std::filesystem::path& journalPath() const { return journalPath_; }
     // Message 448: the battery and temperature poll. 1 when handled, 0 when skipped.
     int poll(int32_t p);
     // The dose window's request (BatteryPollRequester).
@@ -156,6 +179,15 @@ class AccumulationController : public BatteryPollRequester {
     // The measured copy after an accumulation: parameter vectors, then exactly N values.
     void keepMeasured();
     void stabilizeAfterAccumulation();
+    // The journal of the accumulation in the window, when the period says it is due.
+    void journalIfDue();
+    void writeJournal();
+    // The accumulation reached its end with its spectrum in the window: no journal is needed.
+    void endJournal();
+    void rememberExposure();
+    uint32_t totalRealTime();
+    int32_t totalPreset() const;
+    void holdForContinuation(const Frame_qel& s, uint32_t realTime, int32_t preset);
 
     AccumulationContext ctx_;
     AccumulationSettings settings_;
@@ -166,6 +198,23 @@ class AccumulationController : public BatteryPollRequester {
     int32_t countRate_ = 0;
     AccumulationIndicators indicators_;
     uint32_t lastIntegral_ = 0, lastLiveTime_ = 0;
+
+    // What a continued accumulation adds the device's counts and times to.
+    struct Continuation {
+        std::vector<int32_t> counts;
+        uint32_t integral = 0;
+        uint32_t liveTime = 0;
+        uint32_t realTime = 0;
+        int32_t preset = 0;  // the whole exposure
+        int32_t remaining() const;
+    };
+    std::optional<Continuation> continuation_;
+    bool continuing_ = false;  // the device is accumulating onto continuation_
+    std::filesystem::path journalPath_;
+    int64_t lastJournalMs_ = 0;
+    bool journalFailureShown_ = false;
+    std::filesystem::path recoveryArchive_;
+    std::string deviceName_;
 
     bool endCountdown_ = false;
     bool resetQuestionOpen_ = false;

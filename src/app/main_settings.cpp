@@ -56,6 +56,7 @@ MainSettings MainSettings::read(const Profile& p, const Paths& paths) {
     s.nKanal = p.getInt("qeldriver", "NKanal", 0);
     s.nInterfase = p.getInt("qeldriver", "NInterfase", 0);
     s.indPeriodStored = p.getInt("qeldriver", "IndPeriod", 1);
+    s.jrnPeriod = std::clamp(p.getInt("qeldriver", "JrnPeriod", 10), 0, 3600);
     return s;
 }
 

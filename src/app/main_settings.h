@@ -46,6 +46,8 @@ struct MainSettings {
     int nKanal = 0;
     int nInterfase = 0;
     int indPeriodStored = 1;  // as read
+    // Seconds between the journal writes of a running accumulation (0: none), within 0 ... 3600.
+    int jrnPeriod = 10;
 
     // The driver entry in use: the stored index when it names an entry, else entry 0; -1 when
     // the list is empty.

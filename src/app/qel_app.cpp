@@ -224,6 +224,8 @@ void QelApp::start() {
     // B15.
     refreshStabilizationMark();
     frame_->updateCommandStates();
+    // What a crash interrupted is offered back once the window is there to show it.
+    if (panel_) panel_->offerRecovery(c.settings.archDir);
 }
 
 void QelApp::fillViewContext() {
@@ -285,6 +287,7 @@ void QelApp::createAccumulationPanel() {
     setup.settings.irqWorkTime = c.settings.irqWorkTime;
     setup.settings.chanelConvertTime = c.settings.chanelConvertTime;
     setup.settings.disableAdvHard = c.settings.disableAdvHardFlag != 0;
+    setup.settings.journalPeriod = c.settings.jrnPeriod;
     setup.driver = c.driver;
     setup.view = [this] { return docs_->viewOf(docs_->standardDocument(kBufNakop)); };
     setup.exitProgram = [this] { frame_->close(); };

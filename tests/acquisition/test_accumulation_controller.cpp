@@ -5,11 +5,16 @@
 
 #include "acquisition/accumulation_controller.h"
 #include "acquisition_fixture.h"
+#include "platform/atomic_file.h"
+#include "platform/codepage.h"
+#include "platform/profile.h"
 #include "spectrum/frame_qel.h"
+#include "spectrum/qel_file.h"
 
 namespace zev {
 namespace {
 
+namespace fs = std::filesystem;
 using State = AccumulationController::State;
 using test::AccumulationRig;
 using test::FakeDriver;
@@ -574,6 +579,264 @@ TEST_F(Accumulation, DoseChannelsAndCommandsGoThroughTheBinding) {
     fake.clearLog();
     c.requestBatteryPoll(true);
     EXPECT_TRUE(contains(fake.calls(), 16));
+}
+
+// The journal of an accumulation interrupted 40 s into a 100 s exposure.
+struct Interrupted {
+    AccumulationJournal journal;
+    Frame_qel spectrum{1024, Repers{}, 0};
+    Interrupted() {
+        journal.preset = 100;
+        journal.realTime = 40;
+        journal.liveTime = 38;
+        journal.channels = 1024;
+        journal.device = "libzev_fake_driver.so";
+        for (int i = 0; i < 1024; ++i)
+            spectrum.displayCounts[static_cast<size_t>(i)] = i % 5;
+        spectrum.liveTime = 38;
+        std::tm tm{};
+        tm.tm_year = 126, tm.tm_mon = 11, tm.tm_mday = 24, tm.tm_wday = 4;
+        tm.tm_hour = 23, tm.tm_min = 59;
+        spectrum.stamp.setText(Mtime::format(tm));
+    }
+    void writeInto(const AccumulationRig& rig) const {
+        ASSERT_TRUE(
+            writeFileAtomic(accumulationJournalPath(rig.paths), journalBytes(journal, spectrum)));
+    }
+};
+
+AccumulationJournal readBack(const AccumulationRig& rig, Frame_qel& into) {
+    AccumulationJournal j;
+    const auto bytes = readFileBytes(accumulationJournalPath(rig.paths));
+    EXPECT_TRUE(bytes);
+    if (bytes) EXPECT_EQ(readJournal(*bytes, j, into), LoadStatus::Ok);
+    return j;
+}
+
+TEST_F(Accumulation, ARunningAccumulationIsJournaledEveryPeriodUntilItEnds) {
+    enum class End { Exposure, Stop };
+    for (End end : {End::Exposure, End::Stop}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        AccumulationRig rig;
+        FakeDriver fake;
+        const fs::path journal = accumulationJournalPath(rig.paths);
+        auto& c = rig.make(kEntry);
+        auto& st = fake.state();
+        c.setExposureText("100");
+        c.start();
+        for (int i = 0; i < 1024; ++i)
+            st.counts[i] = i % 97 + 1;
+        st.idle = 0;
+        st.elapsed = 5, st.live = 4, st.total = 50000;
+        rig.clock.advance(9000);
+        c.tick();
+        EXPECT_FALSE(fs::exists(journal)) << "not due before the default 10 s";
+        rig.clock.advance(1000);
+        c.tick();
+        Frame_qel r(1024, Repers{}, 0);
+        AccumulationJournal j = readBack(rig, r);
+        EXPECT_EQ(j.preset, 100);
+        EXPECT_EQ(j.realTime, 5u);
+        EXPECT_EQ(j.liveTime, 4u);
+        EXPECT_EQ(j.channels, 1024);
+        EXPECT_EQ(j.device, "libzev_fake_driver.so");
+        EXPECT_EQ(r.displayCounts, rig.spectrum().displayCounts);
+        EXPECT_EQ(r.stamp.textBytes(), rig.spectrum().stamp.textBytes());
+
+        st.elapsed = 9;
+        rig.clock.advance(5000);
+        c.tick();
+        EXPECT_EQ(readBack(rig, r).realTime, 5u) << "the next write waits for its period";
+        rig.clock.advance(5000);
+        c.tick();
+        EXPECT_EQ(readBack(rig, r).realTime, 9u);
+
+        if (end == End::Exposure) {
+            st.idle = 1;
+            c.tick();
+        } else {
+            c.stop();
+        }
+        EXPECT_FALSE(fs::exists(journal));
+        EXPECT_EQ(rig.ui.messageCount(), 0);
+    }
+}
+
+TEST_F(Accumulation, APeriodOfZeroWritesNoJournal) {
+    AccumulationSettings settings;
+    settings.journalPeriod = 0;
+    auto& c = rig.make(kEntry, settings);
+    c.setExposureText("100");
+    c.start();
+    running(1024);
+    for (int i = 0; i < 5; ++i) {
+        rig.clock.advance(60000);
+        c.tick();
+    }
+    EXPECT_FALSE(fs::exists(accumulationJournalPath(rig.paths)));
+}
+
+TEST_F(Accumulation, AJournalThatCannotBeWrittenIsReportedOnce) {
+    auto& c = rig.make(kEntry);
+    c.setExposureText("100");
+    c.start();
+    running(1024);
+    rig.ui.allowAnyMessages();
+    setWriteFaultForTesting(0);
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.advance(10000);
+        c.tick();
+    }
+    setWriteFaultForTesting(std::nullopt);
+    ASSERT_EQ(rig.ui.messageCount(), 1);
+    EXPECT_EQ(rig.ui.messages()[0].text.rfind("Не удалось записать журнал накопления", 0), 0u);
+    EXPECT_EQ(c.state(), State::Running);
+}
+
+TEST_F(Accumulation, ARecoveredAccumulationIsContinuedUntilItsPresetIsReached) {
+    const Interrupted before;
+    before.writeInto(rig);
+    rig.ui.expectMessage(Answer::Yes);
+    auto& c = rig.make(kEntry);
+    auto& st = fake.state();
+    ASSERT_TRUE(c.offerRecovery(rig.dir.path() / "ARCH"));
+    ASSERT_EQ(rig.ui.messageCount(), 1);
+    const auto question = rig.ui.messages()[0];
+    EXPECT_EQ(question.text, "Восстановить прерванное накопление от " +
+                                 before.spectrum.stamp.textUtf8() + " (38 с)?");
+    EXPECT_EQ(question.caption, "Накопление");
+    EXPECT_EQ(question.buttons, Buttons::YesNo);
+
+    const Frame_qel& s = rig.spectrum();
+    EXPECT_EQ(s.displayCounts, before.spectrum.displayCounts);
+    EXPECT_EQ(s.measuredCounts, before.spectrum.displayCounts);
+    EXPECT_EQ(s.liveTime, 38u);
+    EXPECT_EQ(s.commentUtf8().rfind("Восстановлено", 0), 0u);
+    EXPECT_EQ(c.indicators().time, "      38");
+    EXPECT_EQ(c.indicators().remaining, "60");
+    EXPECT_EQ(c.indicators().progressPermille, 400);
+    // Until it is continued to its end a second crash must not lose it.
+    EXPECT_TRUE(fs::exists(accumulationJournalPath(rig.paths)));
+    ASSERT_TRUE(c.canContinue());
+
+    fake.clearLog();
+    c.continueAccumulation();
+    const auto calls = fake.calls();
+    EXPECT_LT(std::find(calls.begin(), calls.end(), 21), std::find(calls.begin(), calls.end(), 20));
+    EXPECT_EQ(st.lastStart, 60);
+    EXPECT_EQ(st.lastPreset, 60);
+    EXPECT_EQ(c.state(), State::Running);
+    EXPECT_FALSE(c.canContinue());
+
+    for (int i = 0; i < 1024; ++i)
+        st.counts[i] = 10;
+    st.idle = 0;
+    st.elapsed = 30, st.live = 29, st.total = 10240;
+    rig.clock.advance(10000);
+    c.tick();
+    EXPECT_EQ(s.displayCounts[3], 13);
+    EXPECT_EQ(s.liveTime, 38u + 29u);
+    EXPECT_EQ(c.indicators().count, std::to_string(before.spectrum.sumDisplayCounts() + 10240));
+    EXPECT_EQ(c.indicators().remaining, "30");
+    EXPECT_EQ(c.indicators().progressPermille, 700);
+    Frame_qel r(1024, Repers{}, 0);
+    const AccumulationJournal mid = readBack(rig, r);
+    EXPECT_EQ(mid.preset, 100);
+    EXPECT_EQ(mid.realTime, 70u);
+    EXPECT_EQ(mid.liveTime, 67u);
+    EXPECT_EQ(r.displayCounts, s.displayCounts);
+
+    st.idle = 1, st.elapsed = 60, st.live = 58;
+    c.tick();
+    EXPECT_EQ(s.liveTime, 96u);
+    EXPECT_EQ(s.measuredCounts[4], 14);
+    EXPECT_EQ(c.indicators().remaining, "0");
+    EXPECT_EQ(c.indicators().progressPermille, 1000);
+    EXPECT_FALSE(fs::exists(accumulationJournalPath(rig.paths)));
+    EXPECT_FALSE(c.canContinue());
+}
+
+TEST_F(Accumulation, ARecoveryRefusedKeepsTheJournalAsASpectrumOfTheArchive) {
+    const Interrupted before;
+    before.writeInto(rig);
+    rig.ui.expectMessage(Answer::No);
+    rig.ui.expectMessage();
+    auto& c = rig.make(kEntry);
+    const fs::path arch = rig.dir.path() / "ARCH";
+    EXPECT_FALSE(c.offerRecovery(arch));
+    EXPECT_FALSE(fs::exists(accumulationJournalPath(rig.paths)));
+    ASSERT_EQ(rig.ui.messageCount(), 2);
+    EXPECT_EQ(rig.ui.messages()[1].text,
+              "Прерванное накопление сохранено в файле\n" + (arch / "NAKOP001.QEL").string());
+    Frame_qel kept(1024, Repers{}, 0);
+    ASSERT_TRUE(loadQelFile(kept, arch / "NAKOP001.QEL"));
+    EXPECT_EQ(kept.measuredCounts, before.spectrum.displayCounts);
+    EXPECT_EQ(kept.liveTime, 38u);
+    EXPECT_NE(rig.spectrum().displayCounts, before.spectrum.displayCounts);
+    EXPECT_FALSE(c.canContinue());
+}
+
+TEST_F(Accumulation, ANewAccumulationAfterARecoveryKeepsTheRecoveredOneInTheArchive) {
+    const Interrupted before;
+    before.writeInto(rig);
+    rig.ui.expectMessage(Answer::Yes);
+    auto& c = rig.make(kEntry);
+    const fs::path arch = rig.dir.path() / "ARCH";
+    ASSERT_TRUE(c.offerRecovery(arch));
+    c.setExposureText("10");
+    c.start();
+    EXPECT_TRUE(fs::exists(arch / "NAKOP001.QEL"));
+    EXPECT_FALSE(fs::exists(accumulationJournalPath(rig.paths)));
+    EXPECT_FALSE(c.canContinue());
+}
+
+TEST_F(Accumulation, AnUnreadableJournalIsKeptAndReported) {
+    test::writeBytes(accumulationJournalPath(rig.paths), "ZEV-NAKOP-JOURNAL 1\r\npreset=");
+    rig.ui.expectMessage();
+    auto& c = rig.make(kEntry);
+    EXPECT_FALSE(c.offerRecovery(rig.dir.path() / "ARCH"));
+    ASSERT_EQ(rig.ui.messageCount(), 1);
+    EXPECT_NE(rig.ui.messages()[0].text.find("NAKOP001.JRN"), std::string::npos);
+    EXPECT_TRUE(fs::exists(rig.dir.path() / "ARCH" / "NAKOP001.JRN"));
+}
+
+TEST_F(Accumulation, TheExposureIsRememberedAcrossSessions) {
+    writePrivateProfileString("qeldriver", "Expoz", "36000", rig.paths.iniPath);
+    {
+        auto& c = rig.make(kEntry);
+        EXPECT_EQ(c.exposureText(), "36000");
+        c.setExposureText("500");
+        c.start();
+    }
+    EXPECT_EQ(getPrivateProfileString("qeldriver", "Expoz", "", rig.paths.iniPath), "500");
+    rig.controller.reset();
+    EXPECT_EQ(rig.make(kEntry).exposureText(), "500");
+}
+
+TEST_F(Accumulation, ThePanelShowsTheRemainingExposureAndTheDeadTime) {
+    struct Case {
+        uint32_t elapsed, live;
+        const char* remaining;
+        int permille;
+        const char* dead;
+    };
+    const Case cases[] = {{0, 0, "200", 0, ""},
+                          {50, 49, "150", 250, "2.0"},
+                          {199, 199, "1", 995, "0.0"},
+                          {250, 200, "0", 1000, "20.0"}};
+    auto& c = rig.make(kEntry);
+    c.setExposureText("200");
+    c.start();
+    running(1024);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.elapsed);
+        fake.state().elapsed = k.elapsed;
+        fake.state().live = k.live;
+        c.tick();
+        EXPECT_EQ(c.indicators().remaining, k.remaining);
+        EXPECT_EQ(c.indicators().progressPermille, k.permille);
+        EXPECT_EQ(c.indicators().deadTime, k.dead);
+    }
 }
 
 }  // namespace

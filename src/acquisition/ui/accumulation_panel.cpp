@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
@@ -42,9 +43,13 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
       start_(new QPushButton(QStringLiteral("Пуск"), this)),
       stop_(new QPushButton(QStringLiteral("Стоп"), this)),
       reset_(new QPushButton(QStringLiteral("Сброс"), this)),
+      continue_(new QPushButton(QStringLiteral("Продолжить"), this)),
       count_(counter(this, "static106")),
       rate_(counter(this, "static107")),
       time_(counter(this, "static108")),
+      remaining_(counter(this, "remaining")),
+      progress_(new QProgressBar(this)),
+      deadTime_(counter(this, "deadTime")),
       indicationTimer_(new QTimer(this)),
       pollTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("accumulationPanel"));
@@ -53,12 +58,20 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     start_->setObjectName(QStringLiteral("button102"));
     stop_->setObjectName(QStringLiteral("button103"));
     reset_->setObjectName(QStringLiteral("button105"));
+    continue_->setObjectName(QStringLiteral("continueButton"));
+    continue_->setToolTip(
+        QStringLiteral("Продолжить прерванное накопление до заданной экспозиции"));
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    progress_->setFixedWidth(120);
+    deadTime_->setMinimumWidth(50);
     // Only digits and blanks, as the exposure field always took.
     exposure_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), exposure_));
     exposure_->setMaxLength(static_cast<int>(AccumulationController::kMaxExposureText));
     exposure_->setMaximumWidth(110);
-    for (QPushButton* b : {start_, stop_, reset_})
+    for (QPushButton* b : {start_, stop_, reset_, continue_})
         b->setAutoDefault(false);
 
     auto* row = new QHBoxLayout(this);
@@ -69,6 +82,7 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     row->addWidget(start_);
     row->addWidget(stop_);
     row->addWidget(reset_);
+    row->addWidget(continue_);
     row->addSpacing(16);
     row->addWidget(new QLabel(QStringLiteral("Cчет"), this));
     row->addWidget(count_);
@@ -76,6 +90,12 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     row->addWidget(rate_);
     row->addWidget(new QLabel(QStringLiteral("Таймер"), this));
     row->addWidget(time_);
+    row->addSpacing(8);
+    row->addWidget(new QLabel(QStringLiteral("Осталось, с"), this));
+    row->addWidget(remaining_);
+    row->addWidget(progress_);
+    row->addWidget(new QLabel(QStringLiteral("Мёртвое время, %"), this));
+    row->addWidget(deadTime_);
     row->addStretch();
 
     indicationTimer_->setObjectName(QStringLiteral("timer1"));
@@ -107,6 +127,11 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     connect(reset_, &QPushButton::clicked, this, [this] {
         setup_.ui->beginCommand();
         controller_->reset();
+        refresh();
+    });
+    connect(continue_, &QPushButton::clicked, this, [this] {
+        setup_.ui->beginCommand();
+        controller_->continueAccumulation();
         refresh();
     });
 
@@ -175,10 +200,21 @@ void TDNakop::refresh() {
     start_->setEnabled(usable);
     stop_->setEnabled(usable);
     reset_->setEnabled(usable);
+    continue_->setEnabled(usable && controller_->canContinue());
     const AccumulationIndicators& ind = controller_->indicators();
     count_->setText(QString::fromStdString(ind.count));
     rate_->setText(QString::fromStdString(ind.rate));
     time_->setText(QString::fromStdString(ind.time));
+    remaining_->setText(QString::fromStdString(ind.remaining));
+    progress_->setValue(ind.progressPermille);
+    deadTime_->setText(QString::fromStdString(ind.deadTime));
+}
+
+bool TDNakop::offerRecovery(const std::filesystem::path& archiveDir) {
+    setup_.ui->beginCommand();
+    const bool taken = controller_->offerRecovery(archiveDir);
+    refresh();
+    return taken;
 }
 
 void TDNakop::startIndicationTimer(int64_t periodMs) {

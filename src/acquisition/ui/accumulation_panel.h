@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -60,6 +61,8 @@ class TDNakop : public QWidget, public AccumulationHost {
 
     // Shows the controller's indicators and the usable buttons.
     void refresh();
+    // At start: an accumulation a crash interrupted is offered back (see the controller).
+    bool offerRecovery(const std::filesystem::path& archiveDir);
 
     // AccumulationHost
     void startIndicationTimer(int64_t periodMs) override;
@@ -82,9 +85,13 @@ class TDNakop : public QWidget, public AccumulationHost {
     QPushButton* start_;
     QPushButton* stop_;
     QPushButton* reset_;
+    QPushButton* continue_;
     QLabel* count_;
     QLabel* rate_;
     QLabel* time_;
+    QLabel* remaining_;
+    QProgressBar* progress_;
+    QLabel* deadTime_;
     QTimer* indicationTimer_;
     QTimer* pollTimer_;
     std::unique_ptr<AccumulationController> controller_;
