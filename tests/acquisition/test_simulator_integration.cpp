@@ -2,6 +2,10 @@
 // the stabilization, in a workspace made from the program's default one.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -9,6 +13,7 @@
 #include "acquisition_fixture.h"
 #include "peaks/pic_qel.h"
 #include "peaks/smoothing.h"
+#include "platform/atomic_file.h"
 #include "spectrum/frame_qel.h"
 
 namespace zev {
@@ -65,6 +70,90 @@ TEST(SimulatorIntegration, Cs137ExposureIsFoundAtItsEnergyAfterStabilization) {
     const TPic& pulser = peaks.at(peaks.count() - 1);
     EXPECT_NEAR(pulser.channel, 715 * gain, 3);
     EXPECT_NEAR(pulser.countRate, 45, 5);
+}
+
+// The journal the running process last wrote, when it holds at least `live` seconds.
+std::optional<std::string> journalWithAtLeast(const fs::path& path, uint32_t live) {
+    const auto bytes = readFileBytes(path);
+    if (!bytes) return std::nullopt;
+    AccumulationJournal j;
+    Frame_qel r(1024, Repers{}, 0);
+    if (readJournal(*bytes, j, r) != LoadStatus::Ok || j.liveTime < live) return std::nullopt;
+    return bytes;
+}
+
+TEST(SimulatorIntegration, AnAccumulationKilledMidwayIsRecoveredFromItsJournalAndContinued) {
+    // No dead time, so live and real time agree and the total live time must reach the preset.
+    SimulatorRig rig(
+        "scenario = cs137\r\nspeed = 4000\r\nseed = 3\r\ndead_time_us = 0\r\ntemperature = 20\r\n"
+        "temperature_swing = 0\r\n");
+    // The stabilization after the end is not what is checked here.
+    rig.kal.enabled = 0;
+    const fs::path journal = accumulationJournalPath(rig.paths);
+    constexpr int32_t kPreset = 8000;
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The program at work: every loop is one second of its clock, so the journal is due
+        // every tenth. It never ends on its own before it is killed; if it is not, it stops.
+        auto& c = rig.make(kSimulatorEntry);
+        c.setExposureText(std::to_string(kPreset));
+        c.start();
+        for (int i = 0; i < 200000 && c.state() == State::Running; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            rig.clock.advance(1000);
+            c.tick();
+        }
+        _exit(3);
+    }
+    std::optional<std::string> last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!last && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        last = journalWithAtLeast(journal, 1000);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the accumulation ended before it was killed";
+    ASSERT_TRUE(last) << "no journal was written";
+    // The last journal is the one on disk after the kill, whole.
+    const auto onDisk = readFileBytes(journal);
+    ASSERT_TRUE(onDisk);
+    AccumulationJournal expected;
+    Frame_qel expectedSpectrum(1024, Repers{}, 0);
+    ASSERT_EQ(readJournal(*onDisk, expected, expectedSpectrum), LoadStatus::Ok);
+    ASSERT_GE(expected.liveTime, 1000u);
+    ASSERT_LT(expected.realTime, static_cast<uint32_t>(kPreset));
+    EXPECT_EQ(expected.preset, kPreset);
+
+    // The program started again.
+    rig.ui.expectMessage(Answer::Yes);
+    auto& c = rig.make(kSimulatorEntry);
+    EXPECT_EQ(c.exposureText(), std::to_string(kPreset));
+    ASSERT_TRUE(c.offerRecovery(rig.dir.path() / "ARCH"));
+    const Frame_qel& s = rig.spectrum();
+    EXPECT_EQ(s.displayCounts, expectedSpectrum.displayCounts);
+    EXPECT_EQ(s.measuredCounts, expectedSpectrum.displayCounts);
+    EXPECT_EQ(s.liveTime, expected.liveTime);
+    EXPECT_EQ(s.stamp.textBytes(), expectedSpectrum.stamp.textBytes());
+
+    ASSERT_TRUE(c.canContinue());
+    c.continueAccumulation();
+    rig.runToIdle(c);
+    ASSERT_EQ(c.state(), State::Idle);
+    // The device counts whole seconds of a real-valued live time: the kept part may lose the
+    // fraction of its last second.
+    EXPECT_GE(s.liveTime, static_cast<uint32_t>(kPreset) - 1);
+    EXPECT_LE(s.liveTime, static_cast<uint32_t>(kPreset));
+    uint64_t grown = 0;
+    for (size_t i = 0; i < s.measuredCounts.size(); ++i) {
+        ASSERT_GE(s.measuredCounts[i], expectedSpectrum.displayCounts[i]) << i;
+        grown += static_cast<uint64_t>(s.measuredCounts[i] - expectedSpectrum.displayCounts[i]);
+    }
+    EXPECT_GT(grown, 0u);
+    EXPECT_FALSE(fs::exists(journal));
 }
 
 TEST(SimulatorIntegration, ChannelSettingOfTheEntryReachesTheDevice) {
