@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <clocale>
 
 #include "app/app_info.h"
@@ -55,6 +57,30 @@ void setUpApplication(QApplication& app) {
     QFont f(sans);
     f.setPointSize(9);
     app.setFont(f);
+    installQtTranslations(app);
+}
+
+bool installQtTranslations(QApplication& app, const QStringList& dirs) {
+    static QTranslator* installed = nullptr;
+    const QStringList where = dirs.isEmpty()
+                                  ? QStringList{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                                QStringLiteral("/usr/share/qt6/translations")}
+                                  : dirs;
+    auto* t = new QTranslator(&app);
+    for (const QString& dir : where) {
+        if (t->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                    QStringLiteral("_"), dir)) {
+            if (installed) {
+                QCoreApplication::removeTranslator(installed);
+                delete installed;
+            }
+            QCoreApplication::installTranslator(t);
+            installed = t;
+            return true;
+        }
+    }
+    delete t;
+    return false;
 }
 
 }  // namespace zev

@@ -1,6 +1,7 @@
 #include "display/graf_par.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/atomic_file.h"
@@ -88,6 +89,28 @@ std::optional<Ofor> Ofor::fromFileBytes(std::string_view bytes) {
     Ofor r = getBody(reinterpret_cast<const unsigned char*>(bytes.data()));
     if (!r.widthsValid()) return std::nullopt;
     return r;
+}
+
+Ofor withScheme(Ofor r, ColourScheme scheme) {
+    const Ofor readable;
+    r.backgroundColour = readable.backgroundColour;
+    r.curveColour = readable.curveColour;
+    r.markerColour = readable.markerColour;
+    r.gridColour = scheme == ColourScheme::Classic ? rgbColour(0, 0, 0) : readable.gridColour;
+    return r;
+}
+
+double contrastRatio(uint32_t a, uint32_t b) {
+    auto luminance = [](uint32_t c) {
+        auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colourRed(c)) + 0.7152 * linear(colourGreen(c)) +
+               0.0722 * linear(colourBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 std::optional<Ofor> readAppearanceFile(const std::filesystem::path& path) {

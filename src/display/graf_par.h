@@ -37,7 +37,9 @@ struct Ofor {
     uint32_t backgroundColour = rgbColour(0, 0, 128);
     uint32_t curveColour = rgbColour(0, 255, 0);
     uint32_t markerColour = rgbColour(255, 255, 255);
-    uint32_t gridColour = rgbColour(0, 0, 0);
+    // Light grey: frame, grid and labels stand out against the navy background (about 9 : 1);
+    // the black of the earlier scheme could hardly be read there.
+    uint32_t gridColour = rgbColour(192, 192, 192);
     uint32_t peakColour = rgbColour(0, 255, 0);
     int16_t curveWidth = 1;
     int16_t gridWidth = 1;
@@ -56,6 +58,15 @@ struct Ofor {
 
     bool operator==(const Ofor&) const = default;
 };
+
+// The colour schemes the appearance dialog offers. Readable is the default record; Classic is the
+// earlier black grid on navy, for the users who are used to it. A scheme sets the background,
+// curve, marker and grid colours and leaves the peak hatching and the widths alone.
+enum class ColourScheme { Readable, Classic };
+Ofor withScheme(Ofor record, ColourScheme scheme);
+
+// The contrast ratio of two colours by their relative luminance (sRGB), 1 ... 21.
+double contrastRatio(uint32_t a, uint32_t b);
 
 // Reads an appearance file; std::nullopt for a missing, short, long or out-of-range file, which
 // leaves the window's appearance as it was.

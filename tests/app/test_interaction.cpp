@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/app_setup.h"
 #include "platform/ui/qt_interaction.h"
 
 using namespace zev;
@@ -127,6 +128,18 @@ class TestInteraction : public QObject {
         QVERIFY(!QApplication::overrideCursor());
         ui.setWaitCursor(false);  // one too many is harmless
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Last: the dialogs of the other tests are made before the translations are in.
+    void qtDialogsSpeakRussianAndFallBackQuietly() {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        QVERIFY(app);
+        QVERIFY(!installQtTranslations(*app, {QStringLiteral("/nonexistent/translations")}));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+        QVERIFY(installQtTranslations(*app));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"),
+                 QStringLiteral("Перейти к:"));
     }
 };
 

@@ -115,14 +115,49 @@ TEST_F(AppearanceFile, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(*back, Ofor{});
 }
 
-TEST(AppearanceRecord, DefaultsAreNavyBackgroundGreenCurveWhiteMarkerBlackGrid) {
+TEST(AppearanceRecord, DefaultsAreNavyBackgroundGreenCurveWhiteMarkerLightGrid) {
     Ofor r;
     EXPECT_EQ(r.backgroundColour, 0x00800000u);
     EXPECT_EQ(r.curveColour, 0x0000FF00u);
     EXPECT_EQ(r.peakColour, r.curveColour);
     EXPECT_EQ(r.markerColour, 0x00FFFFFFu);
-    EXPECT_EQ(r.gridColour, 0u);
+    EXPECT_EQ(r.gridColour, 0x00C0C0C0u);
     EXPECT_EQ(r.curveWidth + r.gridWidth + r.markerWidth, 3);
+}
+
+TEST(AppearanceRecord, ContrastRatioFollowsRelativeLuminance) {
+    struct Case {
+        uint32_t a, b;
+        double ratio;
+    };
+    // Hand-computed from the sRGB luminance: white 1.0, black 0.0, navy 0.0156, grey 192 0.527.
+    const Case cases[] = {{rgbColour(255, 255, 255), rgbColour(0, 0, 0), 21.0},
+                          {rgbColour(0, 0, 0), rgbColour(0, 0, 0), 1.0},
+                          {rgbColour(0, 0, 0), rgbColour(0, 0, 128), 1.31},
+                          {rgbColour(192, 192, 192), rgbColour(0, 0, 128), 8.80}};
+    for (const Case& k : cases) {
+        EXPECT_NEAR(contrastRatio(k.a, k.b), k.ratio, 0.01);
+        EXPECT_NEAR(contrastRatio(k.b, k.a), k.ratio, 0.01);
+    }
+}
+
+TEST(AppearanceRecord, TheReadableSchemeIsTheDefaultAndTheClassicOneStaysAChoice) {
+    Ofor mine;
+    mine.peakColour = rgbColour(1, 2, 3);
+    mine.curveWidth = 4;
+    mine.gridColour = rgbColour(50, 50, 50);
+    const Ofor readable = withScheme(mine, ColourScheme::Readable);
+    EXPECT_EQ(readable.gridColour, Ofor{}.gridColour);
+    EXPECT_EQ(readable.backgroundColour, Ofor{}.backgroundColour);
+    for (uint32_t c : {readable.gridColour, readable.curveColour, readable.markerColour})
+        EXPECT_GE(contrastRatio(c, readable.backgroundColour), 4.5);
+    const Ofor classic = withScheme(mine, ColourScheme::Classic);
+    EXPECT_EQ(classic.gridColour, 0u);
+    EXPECT_EQ(classic.backgroundColour, rgbColour(0, 0, 128));
+    for (const Ofor& r : {readable, classic}) {
+        EXPECT_EQ(r.peakColour, rgbColour(1, 2, 3));
+        EXPECT_EQ(r.curveWidth, 4);
+    }
 }
 
 }  // namespace

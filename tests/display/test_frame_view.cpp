@@ -67,6 +67,7 @@ class TestFrameView : public QObject {
     void appearanceRecordFromTheNotifier();
     void appearanceDialogPreviewsAndCancelRestoresThePreDialogLook();
     void appearanceForAllWindows();
+    void appearanceSchemes();
     void appearanceFilesFollowTheStandardIndex();
     void bmpExportWritesASixteenColourBitmap();
     void incrementalRepaintDuringAccumulation();
@@ -505,6 +506,26 @@ void TestFrameView::appearanceForAllWindows() {
     QCOMPARE(f.attrs().appearance.markerWidth, int16_t(5));
     QCOMPARE(otherView->plot()->attributes().appearance.markerWidth, int16_t(5));
     delete otherView;
+}
+
+void TestFrameView::appearanceSchemes() {
+    // A window without an appearance file is readable; the earlier scheme is one click away.
+    ViewFixture f;
+    const Ofor start = f.attrs().appearance;
+    QVERIFY(contrastRatio(start.gridColour, start.backgroundColour) >= 4.5);
+    std::vector<uint32_t> previewed;
+    whenShown<TOform>([&](TOform* d) {
+        d->findChild<QPushButton*>("classicScheme")->click();
+        previewed.push_back(f.attrs().appearance.gridColour);
+        d->findChild<QPushButton*>("readableScheme")->click();
+        previewed.push_back(f.attrs().appearance.gridColour);
+        d->findChild<QPushButton*>("classicScheme")->click();
+        d->findChild<QPushButton*>("button108")->click();
+    });
+    f.view->handleCommand(cmd::Appearance, false);
+    QCOMPARE(previewed, (std::vector<uint32_t>{0u, start.gridColour}));
+    QCOMPARE(f.attrs().appearance.gridColour, 0u);
+    QCOMPARE(f.attrs().appearance.peakColour, start.peakColour);
 }
 
 void TestFrameView::appearanceFilesFollowTheStandardIndex() {

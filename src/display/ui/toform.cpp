@@ -65,6 +65,14 @@ TOform::TOform(const Ofor& record, std::filesystem::path appearanceFile, QWidget
     grid->addWidget(markerSpin_, 3, 0);
     grid->addWidget(markerButton, 3, 1);
     grid->addWidget(backButton, 4, 1);
+    auto* readable = new QPushButton(QString::fromUtf8("Контрастная схема"), this);
+    readable->setObjectName(QStringLiteral("readableScheme"));
+    auto* classic = new QPushButton(QString::fromUtf8("Прежняя схема"), this);
+    classic->setObjectName(QStringLiteral("classicScheme"));
+    grid->addWidget(readable, 5, 0);
+    grid->addWidget(classic, 5, 1);
+    connect(readable, &QPushButton::clicked, this, [this] { applyScheme(ColourScheme::Readable); });
+    connect(classic, &QPushButton::clicked, this, [this] { applyScheme(ColourScheme::Classic); });
 
     auto* set = dialogButton(108, "Установить", this);
     auto* all = dialogButton(109, "Для всех окон", this);
@@ -104,6 +112,11 @@ void TOform::pickColour(uint32_t Ofor::*field) {
     auto chosen = chooseColour(record_.*field, this);
     if (!chosen) return;
     record_.*field = *chosen & 0x00FFFFFFu;
+    notify();
+}
+
+void TOform::applyScheme(ColourScheme scheme) {
+    record_ = withScheme(record_, scheme);
     notify();
 }
 

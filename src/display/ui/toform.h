@@ -43,6 +43,7 @@ class TOform : public QDialog {
   private:
     void pickColour(uint32_t Ofor::*field);
     void widthChanged();
+    void applyScheme(ColourScheme scheme);
     void finish(bool all);
     void notify();
 
