@@ -1,5 +1,9 @@
 # Helpers shared by every subsystem's CMakeLists.txt.
 
+# Warnings the program's own code is held to, beyond the project-wide ones: a local that hides a
+# member or an outer name has bitten too often in the long dialog and engine functions.
+set(ZEV_SOURCE_WARNINGS -Wshadow)
+
 # zev_core_module(<sub> SOURCES ... [DEPENDS zev_x ...])
 # A Qt-free core library zev_<sub>; include paths are rooted at src/, so code includes
 # "spectrum/frame_qel.h".
@@ -14,6 +18,7 @@ function(zev_core_module sub)
     add_library(zev_${sub} STATIC ${ARG_SOURCES})
     target_include_directories(zev_${sub} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(zev_${sub} PUBLIC ${ARG_DEPENDS})
+    target_compile_options(zev_${sub} PRIVATE ${ZEV_SOURCE_WARNINGS})
     target_compile_definitions(zev_${sub} PUBLIC ZEV_SOURCE_RESOURCES="${ZEV_SOURCE_RESOURCES}")
 endfunction()
 
@@ -29,6 +34,7 @@ function(zev_ui_module sub)
     target_include_directories(zev_${sub}_ui PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(zev_${sub}_ui PUBLIC zev_${sub} Qt6::Widgets Qt6::Gui Qt6::Core
         ${ARG_DEPENDS})
+    target_compile_options(zev_${sub}_ui PRIVATE ${ZEV_SOURCE_WARNINGS})
 endfunction()
 
 # zev_add_gtest(<name> SOURCES ... [LIBS ...] [ENV VAR=value ...]) : a GoogleTest program

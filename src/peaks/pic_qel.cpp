@@ -275,7 +275,7 @@ int Pic_qel::background(int start, int end) {
     return pc;
 }
 
-int Pic_qel::parameters(int left, int right, int p) {
+int Pic_qel::parameters(int l, int r, int p) {
     if (failed || p <= 0 || !(netSum > 0.0f)) return 0;
     if (bgEnd_ < bgStart_) return 0;
     const int hl = halfLeft, hr = halfRight;
@@ -337,10 +337,10 @@ int Pic_qel::parameters(int left, int right, int p) {
     fitResolution =
         e0 > 0.0 && std::isfinite(e0) ? static_cast<float>((er - el) / e0 * 100.0) : 0.0f;
 
-    const int lo = clampInt(left, 0, n_ - 1);
-    const int hi = clampInt(right, 0, n_ - 1);
-    current.leftChannel = truncToInt16(left);
-    current.rightChannel = truncToInt16(right);
+    const int lo = clampInt(l, 0, n_ - 1);
+    const int hi = clampInt(r, 0, n_ - 1);
+    current.leftChannel = truncToInt16(l);
+    current.rightChannel = truncToInt16(r);
     current.channel = static_cast<float>(x0);
     current.leftEnergy = spectrum_.energyTable[lo];
     current.rightEnergy = spectrum_.energyTable[hi];
@@ -363,33 +363,33 @@ int Pic_qel::parameters(int left, int right, int p) {
     return truncToInt32(x0);
 }
 
-void Pic_qel::process(int left, int right, int p) {
+void Pic_qel::process(int l, int r, int p) {
     if (failed) return;
     current.channel = 0.0f;
     current.spare2 = 0.0f;
     current.spare3 = 0.0f;
     peakChannel = p;
-    this->left = left;
-    this->right = right;
+    left = l;
+    right = r;
     // Nothing of an earlier window may be taken for this one.
     halfLeft = halfRight = 0;
     bgStart_ = 0;
     bgEnd_ = -1;
-    if (p <= 0 || right <= left) {
+    if (p <= 0 || r <= l) {
         peakChannel = 0;
         return;
     }
-    background(left, right);
-    peakChannel = parameters(left, right, peakChannel);
+    background(l, r);
+    peakChannel = parameters(l, r, peakChannel);
     forced = 0;
 
     // Windows reaching into the stabilization zone: a rejected peak gets a second, forced try,
     // and the position is the first moment of the half-height channels.
-    if (right > spectrum_.points.upperChannel && right - left > 3) {
+    if (r > spectrum_.points.upperChannel && r - l > 3) {
         if (peakChannel <= 0) {
             forced = 1;
             peakChannel = p;
-            peakChannel = parameters(left, right, p);
+            peakChannel = parameters(l, r, p);
             forced = 0;
         }
         double sy = 0.0, sky = 0.0;
@@ -425,16 +425,16 @@ bool Pic_qel::insertWithTrimming(int* indexAfterInsert) {
     return true;
 }
 
-int Pic_qel::markedWindow(int left, int right) {
+int Pic_qel::markedWindow(int l, int r) {
     peakChannel = 0;
     if (failed) return -1;
     std::copy(smoothed_.begin(), smoothed_.end(), work_.begin());
-    int m = clampInt(left, 0, n_ - 1);
-    const int hi = std::min(right, n_ - 1);
+    int m = clampInt(l, 0, n_ - 1);
+    const int hi = std::min(r, n_ - 1);
     for (int j = m; j <= hi; ++j)
         if (work_[j] > work_[m]) m = j;
-    this->left = left;
-    this->right = right;
+    left = l;
+    right = r;
     peakChannel = m;
     centroid = static_cast<float>(m);
     return m;

@@ -47,14 +47,14 @@ class Pic_qel {
     // Searches the whole spectrum, adding peaks to the list (listed peaks stay); the number of
     // records in the list afterwards.
     int search();
-    // Processes window left..right around channel p into `current`; afterwards peakChannel is
-    // the peak's channel or 0 when the peak was rejected.
-    void process(int left, int right, int p);
+    // Processes window l..r around channel p into `current` (they become left and right);
+    // afterwards peakChannel is the peak's channel or 0 when the peak was rejected.
+    void process(int l, int r, int p);
     // Inserts `current` and shortens and recomputes the preceding neighbour when the windows
     // overlap. False when the list could not take the record.
     bool insertWithTrimming();
     // The first maximum of the working spectrum in a marked window; -1 when `failed`.
-    int markedWindow(int left, int right);
+    int markedWindow(int l, int r);
     // left = right = 0: automatic window around a; otherwise the marked window left..right
     // (both neighbours trimmed). The channel of the peak entered, 0 when none.
     int localize(int a, int left, int right);
@@ -85,7 +85,7 @@ class Pic_qel {
     void prepare();
     bool flatnessRejects(int a) const;
     int background(int start, int end);
-    int parameters(int left, int right, int p);
+    int parameters(int l, int r, int p);
     bool insertWithTrimming(int* indexAfterInsert);
     // Reads inside the spectrum only: channels outside 0 ... N-1 read as 0 (the value "before
     // any"), so edge windows never reach past the arrays.
