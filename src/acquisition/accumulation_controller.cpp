@@ -479,7 +479,7 @@ void AccumulationController::continueAccumulation() {
     journalFailureShown_ = false;
     readSpectrum(false);
     updateIndicators();
-    ctx_.host.repaint();
+    ctx_.document.countsChanged();
     ctx_.host.startIndicationTimer(indicationPeriodMs());
     timerRunning_ = true;
 }
@@ -527,7 +527,6 @@ bool AccumulationController::offerRecovery(const std::filesystem::path& archiveD
     // Otherwise the journal stays until the continued accumulation ends: a second crash before
     // that must not lose it either.
     updateIndicators();
-    ctx_.host.repaint();
     return true;
 }
 
