@@ -609,7 +609,9 @@ AccumulationJournal readBack(const AccumulationRig& rig, Frame_qel& into) {
     AccumulationJournal j;
     const auto bytes = readFileBytes(accumulationJournalPath(rig.paths));
     EXPECT_TRUE(bytes);
-    if (bytes) EXPECT_EQ(readJournal(*bytes, j, into), LoadStatus::Ok);
+    if (bytes) {
+        EXPECT_EQ(readJournal(*bytes, j, into), LoadStatus::Ok);
+    }
     return j;
 }
 
