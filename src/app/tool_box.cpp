@@ -4,6 +4,8 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -24,6 +26,63 @@ BufferButton::BufferButton(int bufferIndex, QWidget* parent)
     : QToolButton(parent), bufferIndex_(bufferIndex) {
     setAcceptDrops(true);
     setObjectName(QStringLiteral("bufferButton%1").arg(bufferIndex));
+    // Reachable with Tab, so the copy works without a mouse.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QMenu* BufferButton::makeCopyMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("bufferCopyMenu"));
+    for (int target = 0; target < 4; ++target) {
+        if (target == bufferIndex_) continue;
+        const QString title =
+            QString::fromUtf8(standardBuffer(target).title.data(),
+                              static_cast<qsizetype>(standardBuffer(target).title.size()));
+        QAction* a = menu->addAction(QStringLiteral("Копировать в «%1»").arg(title));
+        a->setData(target);
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (bufferDropped) bufferDropped(bufferIndex_, target);
+        });
+    }
+    return menu;
+}
+
+void BufferButton::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = makeCopyMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+bool BufferButton::event(QEvent* e) {
+    // Copy and paste on a focused button belong to it, not to a menu shortcut of the frame.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Paste) ||
+            (k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QToolButton::event(e);
+}
+
+void BufferButton::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+        QMenu* menu = makeCopyMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(mapToGlobal(rect().bottomLeft()));
+        return;
+    }
+    if (e->matches(QKeySequence::Copy)) {
+        if (clipboard) *clipboard = bufferIndex_;
+        return;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        if (clipboard && *clipboard >= 0 && *clipboard != bufferIndex_ && bufferDropped)
+            bufferDropped(*clipboard, bufferIndex_);
+        return;
+    }
+    QToolButton::keyPressEvent(e);
 }
 
 void BufferButton::mousePressEvent(QMouseEvent* e) {
@@ -92,6 +151,7 @@ ToolBox::ToolBox(const std::function<QAction*(int)>& actionFor, QWidget* parent)
             auto* b = new BufferButton(buffer, this);
             b->setDefaultAction(action);
             b->setAutoRaise(true);
+            b->clipboard = &clipboard_;
             b->bufferDropped = [this](int s, int t) {
                 if (bufferDropped) bufferDropped(s, t);
             };

@@ -348,6 +348,41 @@ class TestShell : public QObject {
         delete mime;
     }
 
+    // The same copy from the button's context menu and from the keyboard.
+    void toolBoxCopiesByMenuAndKeyboard() {
+        Shell shell;
+        const auto file = shell.ws.dir() / "ARCH" / "A.QEL";
+        writeSpectrumFile(file, peakCounts(), 100);
+        shell.loadInto(kBufNakop, file);
+        shell.frame().show();
+        BufferButton* nakop = shell.frame().toolBox()->bufferButton(kBufNakop);
+        BufferButton* signal = shell.frame().toolBox()->bufferButton(kBufSignal);
+        BufferButton* fon = shell.frame().toolBox()->bufferButton(kBufFon);
+
+        std::unique_ptr<QMenu> menu(nakop->makeCopyMenu(nullptr));
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << a->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("Копировать в «Фон»"),
+                                     QStringLiteral("Копировать в «Сигнал»"),
+                                     QStringLiteral("Копировать в «Cигнал-фон»")}));
+        shell.ui.expectMessage(Answer::Ok);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(shell.title(kBufSignal), std::string("A.QEL - Сигнал"));
+        QCOMPARE(shell.ui.messages().back().text, std::string(" A.QEL - Накопление в Сигнал "));
+
+        // Ctrl+V with nothing taken, and on the buffer itself, copies nothing.
+        const int before = shell.ui.messageCount();
+        QTest::keyClick(fon, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(signal, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(signal, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(shell.ui.messageCount(), before);
+        shell.ui.expectMessage(Answer::Ok);
+        QTest::keyClick(fon, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(shell.ui.messages().back().text, std::string(" A.QEL - Сигнал в Фон "));
+        QTRY_COMPARE(shell.title(kBufFon), std::string("A.QEL - Фон"));
+    }
+
     void titleStemRule() {
         struct Case {
             const char* title;
