@@ -16,6 +16,7 @@
 
 #include "cli_interaction.h"
 #include "cli_reports.h"
+#include "interchange/spectrum_io.h"
 #include "json_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -24,7 +25,6 @@
 #include "spectrum/frame_qel.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
-#include "spectrum_io.h"
 #include "workflow/signal_analysis.h"
 #include "workflow/workstation.h"
 
@@ -50,7 +50,7 @@ const char* const kMainUsage =
     "                        comment and device tag of spectrum files\n"
     "  analyze FILE...       what the workstation does for a spectrum put into the Signal\n"
     "                        window: the protocol entry, or every number as JSON\n"
-    "  convert IN OUT        .QEL to and from CSV and IAEA SPE text\n"
+    "  convert IN OUT        between .QEL, CSV, IAEA SPE, N42 XML and CHN\n"
     "  help [COMMAND]        this text, or the options of a command\n"
     "\n"
     "Options of every command:\n"
@@ -65,9 +65,11 @@ const char* const kInfoUsage =
     "Usage: zev-cli info [OPTIONS] FILE...\n"
     "\n"
     "Shows what a spectrum file holds. Files are read as the workstation reads them (.QEL);\n"
-    "files named .csv or .spe are imported as \"convert\" imports them.\n"
+    "CSV, SPE, N42 and CHN files are imported as \"convert\" imports them.\n"
     "\n"
     "Options:\n"
+    "  --measurement M       of a file holding several spectra (N42): the one numbered M from\n"
+    "                        1, or with the id or class code M (default: the foreground)\n"
     "  --format text|json    text (default) or one JSON document\n"
     "  --jobs N              files read in parallel (default: the number of processors)\n"
     "  --progress, --no-progress\n"
@@ -92,6 +94,9 @@ const char* const kAnalyzeUsage =
     "                        workspace's; it is loaded into every spectrum\n"
     "  --mass KG             the sample mass (default: the spectrum's own)\n"
     "  --volume CM3          the sample volume (default: the spectrum's own)\n"
+    "  --measurement M       of a file holding several spectra (N42): the one numbered M from\n"
+    "                        1, or with the id or class code M (default: the foreground; a\n"
+    "                        background file gives its measurement marked Background)\n"
     "  --detailed            the peak parameter blocks in the identification report\n"
     "  --format text|json    the protocol entries (default) or one JSON document\n"
     "  --jobs N              files analysed in parallel (default: the number of processors);\n"
@@ -107,9 +112,12 @@ const char* const kAnalyzeUsage =
 const char* const kConvertUsage =
     "Usage: zev-cli convert [OPTIONS] IN OUT\n"
     "\n"
-    "Converts a spectrum between .QEL, CSV (.csv) and IAEA SPE text (.spe), by the file names.\n"
+    "Converts a spectrum between .QEL, CSV (.csv), IAEA SPE text (.spe), N42 XML (.n42) and\n"
+    "CHN (.chn). IN is read by its contents, OUT is written in the format of its name.\n"
     "\n"
     "Options:\n"
+    "  --measurement M       of a file holding several spectra (N42): the one numbered M from\n"
+    "                        1, or with the id or class code M (default: the foreground)\n"
     "  --scale CH:E[,CH:E...]  the energy scale of IN as points (channel of IN, energy in MeV):\n"
     "                        one point gives a line through the origin, more give straight\n"
     "                        segments extended to both ends\n"
@@ -122,7 +130,7 @@ struct Options {
     std::string command;
     std::vector<std::string> files;
     std::optional<fs::path> home, background, library, calibration;
-    std::optional<std::string> mass, volume, scale;
+    std::optional<std::string> mass, volume, scale, measurement;
     std::optional<int> channels;
     std::string format = "text";
     int jobs = 0;
@@ -135,20 +143,20 @@ struct Options {
 
 const std::map<std::string, std::set<std::string>>& allowedOptions() {
     static const std::map<std::string, std::set<std::string>> allowed = {
-        {"info", {"--format", "--jobs", "--progress", "--no-progress"}},
+        {"info", {"--format", "--jobs", "--progress", "--no-progress", "--measurement"}},
         {"analyze",
          {"--format", "--jobs", "--progress", "--no-progress", "--background", "--no-background",
-          "--library", "--calibration", "--mass", "--volume", "--detailed"}},
-        {"convert", {"--scale", "--channels"}},
+          "--library", "--calibration", "--mass", "--volume", "--detailed", "--measurement"}},
+        {"convert", {"--scale", "--channels", "--measurement"}},
         {"help", {}},
     };
     return allowed;
 }
 
 bool takesValue(const std::string& o) {
-    static const std::set<std::string> v = {"--home",    "--format",      "--jobs", "--background",
-                                            "--library", "--calibration", "--mass", "--volume",
-                                            "--scale",   "--channels"};
+    static const std::set<std::string> v = {
+        "--home", "--format", "--jobs",  "--background", "--library",    "--calibration",
+        "--mass", "--volume", "--scale", "--channels",   "--measurement"};
     return v.count(o) > 0;
 }
 
@@ -225,6 +233,7 @@ bool parseArgs(const std::vector<std::string>& args, Options& o, std::string& er
         if (n == "--mass") o.mass = v;
         if (n == "--volume") o.volume = v;
         if (n == "--scale") o.scale = v;
+        if (n == "--measurement") o.measurement = v;
         if (n == "--detailed") o.detailed = true;
         if (n == "--no-background") o.noBackground = true;
         if (n == "--progress") o.progress = true;
@@ -392,7 +401,8 @@ void runJobs(std::size_t n, int jobs, const std::function<FileResult(std::size_t
         t.join();
 }
 
-// A folder among the files stands for the spectrum files in it (.QEL, .csv, .spe), by name.
+// A folder among the files stands for the spectrum files in it (.QEL, .csv, .spe, .n42, .chn),
+// by name.
 std::vector<std::string> expandFolders(const std::vector<std::string>& given) {
     std::vector<std::string> out;
     for (const std::string& g : given) {
@@ -417,6 +427,23 @@ int defaultJobs() {
 }
 
 // ---- start-up ------------------------------------------------------------------------------
+
+// A file the workstation's own reader takes, with its own messages: a .QEL by its contents, or
+// a file whose contents and name say no other format.
+bool isProgramFile(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        const SpectrumFormat f = spectrumFormatOf(file);
+        return f == SpectrumFormat::Qel || f == SpectrumFormat::Unknown;
+    }
+    std::string head(256, '\0');
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    const std::size_t got = in ? std::fread(head.data(), 1, head.size(), in) : 0;
+    if (in) std::fclose(in);
+    head.resize(got);
+    const SpectrumFormat f = detectSpectrumFormat(head, file);
+    return f == SpectrumFormat::Qel || f == SpectrumFormat::Unknown;
+}
 
 struct Start {
     Paths paths;
@@ -462,16 +489,19 @@ std::optional<Start> startWorkspace(const Options& o, Console& console) {
 }
 
 // A spectrum file of any supported format into the standard buffer `index`.
+// A file of several spectra gives the one marked as a background to the background window.
 bool loadAnyIntoBuffer(Workstation& ws, CliInteraction& ui, int index, const fs::path& file,
                        std::string& error) {
-    if (spectrumFormatOf(file) == SpectrumFormat::Qel ||
-        spectrumFormatOf(file) == SpectrumFormat::Unknown) {
+    if (isProgramFile(file)) {
         if (loadIntoBuffer(ws.context(), index, file)) return true;
         error = file.string() + " cannot be loaded";
         return false;
     }
     TFrameDocument doc(ws.spectrumEnv());
-    const ImportReport rep = readSpectrumFile(file, doc);
+    SpectrumFileRead read = readSpectrumFile(file, doc, index == kBufFon ? "Background" : "");
+    if (index == kBufFon && !read.report.ok() && read.measurementCount == 1)
+        read = readSpectrumFile(file, doc);
+    const ImportReport& rep = read.report;
     for (const std::string& w : rep.warnings)
         ui.addNote(file.filename().string() + ": " + w);
     if (!rep.scaleWarning.empty()) ui.addNote(file.filename().string() + ": " + rep.scaleWarning);
@@ -479,6 +509,8 @@ bool loadAnyIntoBuffer(Workstation& ws, CliInteraction& ui, int index, const fs:
         error = file.string() + ": " + rep.error;
         return false;
     }
+    if (!read.measurementText.empty())
+        ui.addNote(file.filename().string() + ": measurement " + read.measurementText);
     putIntoBuffer(ws.context(), index, doc, doc.title());
     return true;
 }
@@ -493,19 +525,22 @@ std::vector<std::string> systemMessages(const CliInteraction& ui) {
 // ---- info ----------------------------------------------------------------------------------
 
 FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std::string& file,
-                    bool json) {
+                    bool json, const std::string& measurement) {
     FileResult res;
     CliInteraction ui;
     ui.setStage("load");
     SpectrumEnv env = setup.spectrumEnv(&ui, &clock);
     TFrameDocument doc(env);
-    const ImportReport rep = readSpectrumFile(file, doc);
+    const SpectrumFileRead read = readSpectrumFile(file, doc, measurement);
+    const ImportReport& rep = read.report;
     for (const std::string& m : systemMessages(ui))
         res.errors.push_back(rep.ok() ? "zev-cli: " + file + ": warning: " + m : m);
     for (const std::string& w : rep.warnings)
         res.errors.push_back("zev-cli: " + file + ": warning: " + w);
     if (!rep.scaleWarning.empty())
         res.errors.push_back("zev-cli: " + file + ": warning: " + rep.scaleWarning);
+    if (!read.measurementText.empty())
+        res.errors.push_back("zev-cli: " + file + ": measurement " + read.measurementText);
     const Frame_qel* r = doc.record();
     res.ok = rep.ok() && r;
     if (!res.ok) res.errors.push_back("zev-cli: " + file + ": " + rep.error);
@@ -519,9 +554,11 @@ FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std
     w.field("ok", res.ok);
     if (res.ok) {
         w.nullField("error");
-        w.field("format", spectrumFormatName(spectrumFormatOf(file) == SpectrumFormat::Unknown
-                                                 ? SpectrumFormat::Qel
-                                                 : spectrumFormatOf(file)));
+        w.field("format", spectrumFormatName(read.format));
+        if (read.measurementCount > 1) {
+            w.field("measurement", static_cast<int>(read.measurement) + 1);
+            w.field("measurementCount", static_cast<int>(read.measurementCount));
+        }
         w.key("spectrum");
         writeSpectrumJson(w, *r);
     } else {
@@ -561,16 +598,18 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
         opts.loadCalibration = o.calibration.has_value();
         opts.stageStarted = [&ui](AnalysisStage s) { ui.setStage(analysisStageName(s)); };
         const fs::path path(file);
-        if (spectrumFormatOf(path) == SpectrumFormat::Qel ||
-            spectrumFormatOf(path) == SpectrumFormat::Unknown) {
+        if (isProgramFile(path)) {
             analysis = analyzeSignal(c, path, opts);
         } else {
             ui.setStage("load");
             TFrameDocument source(ws.spectrumEnv());
-            const ImportReport rep = readSpectrumFile(path, source);
+            const SpectrumFileRead read =
+                readSpectrumFile(path, source, o.measurement.value_or(""));
+            const ImportReport& rep = read.report;
             for (const std::string& w : rep.warnings)
                 ui.addNote(w);
             if (!rep.scaleWarning.empty()) ui.addNote(rep.scaleWarning);
+            if (!read.measurementText.empty()) ui.addNote("measurement " + read.measurementText);
             if (rep.ok())
                 analysis = analyzeSignal(c, source, source.title(), opts);
             else
@@ -681,7 +720,7 @@ int convertCommand(const Options& o, CliStreams io) {
     const SpectrumFormat outFormat = spectrumFormatOf(out);
     if (outFormat == SpectrumFormat::Unknown) {
         console.err("zev-cli: the format of " + out.string() +
-                    " is not known by its name: use .QEL, .csv or .spe");
+                    " is not known by its name: use .QEL, .csv, .spe, .n42 or .chn");
         return kExitCannotStart;
     }
     std::optional<std::vector<std::pair<double, double>>> scale;
@@ -696,7 +735,8 @@ int convertCommand(const Options& o, CliStreams io) {
     ui.setStage("load");
     SpectrumEnv env = start->setup.spectrumEnv(&ui, &clock);
     TFrameDocument doc(env);
-    const ImportReport rep = readSpectrumFile(in, doc);
+    const SpectrumFileRead read = readSpectrumFile(in, doc, o.measurement.value_or(""));
+    const ImportReport& rep = read.report;
     for (const CliMessage& m : ui.messages())
         console.err(rep.ok() ? "zev-cli: " + in.string() + ": warning: " + messageLine(m)
                              : messageLine(m));
@@ -708,7 +748,10 @@ int convertCommand(const Options& o, CliStreams io) {
         console.err("zev-cli: " + in.string() + ": " + rep.error);
         return kExitFileFailed;
     }
+    if (!read.measurementText.empty())
+        console.err("zev-cli: " + in.string() + ": measurement " + read.measurementText);
     Frame_qel record = *doc.record();
+    MeasurementTimes times = read.times;
     std::string error;
     if (scale && !setScalePoints(record, *scale, &error)) {
         console.err("zev-cli: --scale: " + error);
@@ -722,16 +765,9 @@ int convertCommand(const Options& o, CliStreams io) {
         }
         record = std::move(*r);
     }
-    if (outFormat == SpectrumFormat::Spe) {
-        bool linear = record.points.count <= 2;
-        if (!linear)
-            console.err("zev-cli: " + out.string() +
-                        ": warning: an SPE file holds a polynomial "
-                        "calibration: the " +
-                        std::to_string(record.points.count) +
-                        " scale points are written as their quadratic fit");
-    }
-    const std::string bytes = spectrumFileBytes(record, outFormat);
+    for (const std::string& loss : writeLosses(record, outFormat))
+        console.err("zev-cli: " + out.string() + ": warning: " + loss);
+    const std::string bytes = spectrumFileBytes(record, outFormat, times);
     if (!writeFileAtomic(out, bytes, &error)) {
         console.err("zev-cli: " + out.string() + " cannot be written: " + error);
         return kExitFileFailed;
@@ -785,7 +821,7 @@ int runCli(const std::vector<std::string>& args, CliStreams io) {
         return runFiles(
             o, io,
             [&o](const WorkstationSetup& s, const Clock& c, const std::string& f) {
-                return infoFile(s, c, f, o.format == "json");
+                return infoFile(s, c, f, o.format == "json", o.measurement.value_or(""));
             },
             "zev-cli/info");
     return runFiles(

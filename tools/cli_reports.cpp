@@ -10,8 +10,8 @@
 #include "platform/numbers.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/tframe_document.h"
+#include "interchange/spectrum_io.h"
 #include "spectrum/tpic.h"
-#include "spectrum_io.h"
 #include "workflow/signal_analysis.h"
 
 namespace zev {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "spectrum/frame_qel.h"
-#include "spectrum_io.h"
+#include "interchange/spectrum_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

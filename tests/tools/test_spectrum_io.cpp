@@ -8,7 +8,7 @@
 
 #include "json_writer.h"
 #include "platform/numbers.h"
-#include "spectrum_io.h"
+#include "interchange/spectrum_io.h"
 #include "support/sample_spectra.h"
 #include "tools/json_value.h"
 
