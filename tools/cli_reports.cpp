@@ -5,12 +5,12 @@
 
 #include "activity/nuk_list.h"
 #include "cli_interaction.h"
+#include "interchange/spectrum_io.h"
 #include "json_writer.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/tframe_document.h"
-#include "interchange/spectrum_io.h"
 #include "spectrum/tpic.h"
 #include "workflow/signal_analysis.h"
 

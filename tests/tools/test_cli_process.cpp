@@ -484,6 +484,54 @@ TEST(CliConvert, AMeasuredSpeFileIsAnalysedAfterCalibration) {
     EXPECT_EQ(caesium, 1) << f["protocolEntry"].text;
 }
 
+TEST(CliConvert, AnN42FileOfTwoMeasurementsGivesTheOneAskedForToEveryFormat) {
+    DefaultWorkspace ws;
+    const fs::path n42 = fs::path(ZEV_TEST_DATA) / "interchange" / "example3_Al_Fe_NaI_3x3_1m.n42";
+    const struct {
+        const char* selector;
+        const char* told;
+        double liveTime;
+    } picks[] = {{nullptr, "measurement 2 of 2 (Sample2, Foreground)", 299},
+                 {"background", "measurement 1 of 2 (Sample1, Background)", 898},
+                 {"1", "measurement 1 of 2 (Sample1, Background)", 898}};
+    for (const auto& k : picks) {
+        std::vector<std::string> args = {"info", "--home", ws.dir().string(), "--format", "json"};
+        if (k.selector) args.insert(args.end(), {"--measurement", k.selector});
+        args.push_back(n42.string());
+        const auto r = runCliProcess(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(k.told), std::string::npos) << r.err;
+        const auto doc = parseJson(r.out);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ((*doc)["files"][0]["format"].text, "N42");
+        EXPECT_EQ((*doc)["files"][0]["spectrum"]["liveTime"].number, k.liveTime);
+    }
+    const auto missing = runCliProcess(
+        {"info", "--home", ws.dir().string(), "--measurement", "Calibration", n42.string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("holds no spectrum \"Calibration\""), std::string::npos)
+        << missing.err;
+
+    // The background through every writer and back: the same counts and live time.
+    for (const char* name : {"bg.n42", "bg.chn", "bg.spe", "bg.csv", "bg.QEL"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = ws.dir() / name;
+        const auto c = runCliProcess({"convert", "--home", ws.dir().string(), "--measurement",
+                                      "Background", n42.string(), out.string()});
+        ASSERT_EQ(c.status, 0) << c.err;
+        const auto r =
+            runCliProcess({"info", "--home", ws.dir().string(), "--format", "json", out.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto doc = parseJson(r.out);
+        ASSERT_TRUE(doc);
+        const JsonValue& s = (*doc)["files"][0]["spectrum"];
+        EXPECT_EQ(s["channels"].number, 512);
+        EXPECT_EQ(s["liveTime"].number, 898);
+        EXPECT_EQ(s["countSum"].number, 174730);
+        EXPECT_EQ(s["stampIso"].text, "2018-08-14T20:57:32");
+    }
+}
+
 TEST(CliUsage, HelpForEveryCommandAndClearUsageErrors) {
     const struct {
         std::vector<std::string> args;
