@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -17,6 +18,8 @@
 #include "app/buffer_drag.h"
 #include "app/command_table.h"
 #include "app/file_chooser.h"
+#include "interchange/spectrum_io.h"
+#include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
@@ -150,7 +153,16 @@ std::optional<std::string> titleStem(const std::string& title) {
 
 DocManager::DocManager(AppContext& ctx, QMdiArea& mdi, FileChooser& files, ViewFactory viewFactory,
                        QObject* parent)
-    : QObject(parent), ctx_(ctx), mdi_(mdi), files_(files), viewFactory_(std::move(viewFactory)) {}
+    : QObject(parent), ctx_(ctx), mdi_(mdi), files_(files), viewFactory_(std::move(viewFactory)) {
+    pickMeasurement = [this](const QStringList& items, int current) -> std::optional<int> {
+        bool ok = false;
+        const QString item = QInputDialog::getItem(
+            mdi_.window(), QStringLiteral("Выбор спектра"),
+            QStringLiteral("Файл содержит несколько спектров:"), items, current, false, &ok);
+        if (!ok) return std::nullopt;
+        return static_cast<int>(items.indexOf(item));
+    };
+}
 
 DocManager::~DocManager() {
     // Views hold references to their documents: take the windows down first, without letting
@@ -175,7 +187,88 @@ QString DocManager::spectrumFilter() {
 }
 
 QString DocManager::openFilter() {
-    return QStringLiteral("Файлы сректра(*.QEL)|*.QEL|Файлы протокола (*.TXT)|*.TXT|");
+    return QStringLiteral("Файлы сректра(*.QEL)|*.QEL|Файлы протокола (*.TXT)|*.TXT|") +
+           readFilter().mid(spectrumFilter().size());
+}
+
+namespace {
+
+const char* const kInterchangeFilters =
+    "CSV (*.csv)|*.csv|IAEA SPE (*.spe)|*.spe|N42 (*.n42, *.xml)|*.n42;*.xml|CHN (*.chn)|*.chn|";
+
+}  // namespace
+
+QString DocManager::readFilter() {
+    return spectrumFilter() + QString::fromUtf8(kInterchangeFilters) +
+           QStringLiteral("Все спектры|*.QEL;*.csv;*.spe;*.n42;*.xml;*.chn|Все файлы|*|");
+}
+
+QString DocManager::saveAsFilter() {
+    return QStringLiteral("Файлы спектра (*.QEL) |*.QEL|") +
+           QStringLiteral(
+               "CSV (*.csv)|*.csv|IAEA SPE (*.spe)|*.spe|N42 (*.n42)|*.n42|CHN "
+               "(*.chn)|*.chn|");
+}
+
+std::optional<DocManager::ReadFile> DocManager::readFile(const std::filesystem::path& p,
+                                                         bool bothMarked) {
+    ReadFile out;
+    out.doc = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
+    const auto bytes = readFileBytes(p);
+    const SpectrumFormat format = bytes ? detectSpectrumFormat(*bytes, p) : SpectrumFormat::Unknown;
+    if (format == SpectrumFormat::Qel || format == SpectrumFormat::Unknown) {
+        // The program's own file, or one it cannot tell: its reader says what is wrong.
+        if (!out.doc->open(p)) return std::nullopt;
+        return out;
+    }
+    // A record of the program's environment to import into; it is not a new spectrum, so the
+    // counter of new spectra stays where it was.
+    const int counter = ctx_.spectrumEnv.newSpectrumCounter;
+    out.doc->open();
+    ctx_.spectrumEnv.newSpectrumCounter = counter;
+    SpectrumImport imp = importSpectra(*bytes, p, *out.doc->getRecord());
+    if (!imp.ok()) {
+        ctx_.ui.message(cformat("Невозможно загрузить файл %s\nФормат %s: %s", p.string().c_str(),
+                                spectrumFormatName(format), imp.report.error.c_str()),
+                        "QEL", Buttons::Ok, Icon::Exclamation);
+        return std::nullopt;
+    }
+    std::size_t k = *chooseMeasurement(imp.spectra, "");
+    if (imp.spectra.size() > 1) {
+        const auto background = chooseMeasurement(imp.spectra, "Background");
+        const bool pair = bothMarked && background && *background != k &&
+                          imp.spectra[k].classCode == "Foreground";
+        if (pair) {
+            out.background = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
+            out.background->open();
+            ctx_.spectrumEnv.newSpectrumCounter = counter;
+            *out.background->getRecord() = std::move(imp.spectra[*background].record);
+            out.background->setTitle(p.filename().string());
+            out.background->setDirty(false);
+        } else {
+            QStringList items;
+            for (std::size_t i = 0; i < imp.spectra.size(); ++i)
+                items << QString::fromStdString(measurementLabel(imp.spectra, i));
+            const auto chosen =
+                pickMeasurement ? pickMeasurement(items, static_cast<int>(k)) : std::nullopt;
+            if (!chosen || *chosen < 0 || *chosen >= items.size()) return std::nullopt;
+            k = static_cast<std::size_t>(*chosen);
+        }
+    }
+    *out.doc->getRecord() = std::move(imp.spectra[k].record);
+    out.doc->setTitle(p.filename().string());
+    out.doc->setDirty(false);
+    out.imported = true;
+    std::vector<std::string> notes = imp.report.warnings;
+    if (!imp.report.scaleWarning.empty()) notes.push_back(imp.report.scaleWarning);
+    if (!notes.empty()) {
+        std::string text = cformat("Файл %s, формат %s:", p.filename().string().c_str(),
+                                   spectrumFormatName(format));
+        for (const std::string& n : notes)
+            text += "\n" + n;
+        ctx_.ui.message(text, "Предупреждение", Buttons::Ok, Icon::Information);
+    }
+    return out;
 }
 
 QString DocManager::archDir() const {
@@ -349,25 +442,38 @@ TFrameDocument* DocManager::newSpectrum() {
 
 TFrameDocument* DocManager::openFile(const std::filesystem::path& p) {
     for (const auto& e : entries_) {
-        if (e->standardIndex == kBufNone && e->doc->path() && *e->doc->path() == p) {
+        const bool same = (e->doc->path() && *e->doc->path() == p) || e->importedFrom == p;
+        if (e->standardIndex == kBufNone && same) {
             ctx_.ui.message(stringResource(32512), "ZEV", Buttons::Ok, Icon::Exclamation);
             mdi_.setActiveSubWindow(e->window);
             return e->doc.get();
         }
     }
-    auto doc = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
     // A file that cannot be read has said so; an empty window named after it would only pose as
     // its contents.
-    if (!doc->open(p)) return nullptr;
+    std::optional<ReadFile> read = readFile(p, ctx_.analysis != nullptr);
+    if (!read) return nullptr;
+    if (read->background) {
+        // A foreground and its background in one file go where the analysis expects them.
+        const std::string title = p.filename().string();
+        putIntoBuffer(*ctx_.analysis, kBufFon, *read->background, title);
+        putIntoBuffer(*ctx_.analysis, kBufSignal, *read->doc, title);
+        if (DocumentWindow* w = standardWindow(kBufSignal)) mdi_.setActiveSubWindow(w);
+        setArchiveDirectory(p.parent_path());
+        return standardDocument(kBufSignal);
+    }
+    std::unique_ptr<TFrameDocument> doc = std::move(read->doc);
     if (doc->title().empty()) doc->setTitle(p.filename().string());
     doc->setDirty(false);
     Entry& e = addDocument(std::move(doc), kBufNone);
+    if (read->imported) e.importedFrom = p;
     e.window->show();
     return e.doc.get();
 }
 
 void DocManager::open() {
     const QStringList chosen = files_.openFiles(QStringLiteral("Открыть"), openFilter(), archDir());
+    // Every file of one choice reads with the messages of its own.
     for (const QString& f : chosen) {
         ctx_.ui.beginCommand();
         const std::filesystem::path p = toPath(f);
@@ -382,22 +488,23 @@ void DocManager::open() {
 void DocManager::openDropped(const std::vector<std::filesystem::path>& files) {
     for (const auto& p : files) {
         const QString name = fromPath(p.filename());
-        if (name.endsWith(QLatin1String(".QEL"), Qt::CaseInsensitive)) {
-            openFile(p);
-        } else if (name.endsWith(QLatin1String(".TXT"), Qt::CaseInsensitive)) {
+        if (name.endsWith(QLatin1String(".TXT"), Qt::CaseInsensitive)) {
             if (openProtocol) openProtocol(p);
+        } else if (spectrumFormatOf(p) != SpectrumFormat::Unknown) {
+            openFile(p);
         }
     }
 }
 
 void DocManager::loadIntoActive() {
     WaitCursor wait(ctx_.ui);
-    const auto chosen = files_.openFile(QStringLiteral("Открыть"), spectrumFilter(), archDir());
+    const auto chosen = files_.openFile(QStringLiteral("Открыть"), readFilter(), archDir());
     if (!chosen) return;
     const std::filesystem::path file = toPath(*chosen);
-    TFrameDocument temp(ctx_.spectrumEnv);
     // A file that cannot be read has shown its message; the window keeps what it had.
-    if (!temp.open(file)) return;
+    std::optional<ReadFile> read = readFile(file, false);
+    if (!read) return;
+    TFrameDocument& temp = *read->doc;
     if (temp.title().empty()) temp.setTitle(file.filename().string());
 
     setArchiveDirectory(file.parent_path());
@@ -471,8 +578,8 @@ void DocManager::saveAs(TFrameDocument& doc) {
     doc.commit(true);
     const QString caption =
         QString::fromStdString(cformat("Сохранить спектр [%s] в новом файле", doc.title().c_str()));
-    const auto chosen = files_.saveFile(caption, QStringLiteral("Файлы спектра (*.QEL) |*.QEL|"),
-                                        archDir(), QStringLiteral("*.QEL"));
+    const auto chosen =
+        files_.saveFile(caption, saveAsFilter(), archDir(), QStringLiteral("*.QEL"));
     if (!chosen) return;
     const std::filesystem::path p = toPath(*chosen);
     const int k = standardIndexOf(&doc);
@@ -492,10 +599,24 @@ void DocManager::saveAs(TFrameDocument& doc) {
                         Buttons::Ok, Icon::Exclamation);
         return;
     }
-    if (!saveQelFile(*record, p)) {
+    // The format is the one of the name the dialog gave (its filter adds the extension).
+    const SpectrumFormat format = spectrumFormatOf(p);
+    const bool own = format == SpectrumFormat::Qel || format == SpectrumFormat::Unknown;
+    if (own ? !saveQelFile(*record, p)
+            : !writeFileAtomic(p, spectrumFileBytes(*record, format), nullptr)) {
         ctx_.ui.message(cformat("Ошибка записи файла %s ", p.string().c_str()), "", Buttons::Ok,
                         Icon::Exclamation);
         return;
+    }
+    if (!own) {
+        const std::vector<std::string> losses = writeLosses(*record, format);
+        if (!losses.empty()) {
+            std::string text = cformat("Файл %s записан; формат %s:", p.filename().string().c_str(),
+                                       spectrumFormatName(format));
+            for (const std::string& l : losses)
+                text += "\n" + l;
+            ctx_.ui.message(text, "Предупреждение", Buttons::Ok, Icon::Information);
+        }
     }
     doc.setTitle(p.filename().string() + " - " + std::string(standardBuffer(k).title));
     // The signal minus background is named after the signal it comes from, as after a load.

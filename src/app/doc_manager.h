@@ -111,8 +111,17 @@ class DocManager : public QObject {
     // Told after the active standard window changed (the stabilization check mark follows).
     std::function<void()> standardActivated;
 
+    // Which spectrum of a file holding several to take: the index into `items`, or nothing
+    // (cancelled). Default: a list dialog; tests answer it themselves.
+    std::function<std::optional<int>(const QStringList& items, int current)> pickMeasurement;
+
     static QString spectrumFilter();  // the spectrum template's filter
     static QString openFilter();      // both templates
+    // Every spectrum format the program reads, one filter each, then "Все спектры" and "Все
+    // файлы"; the spectrum template's filter comes first.
+    static QString readFilter();
+    // The formats "Сохранить как..." writes, by the chosen filter.
+    static QString saveAsFilter();
 
   private:
     struct Entry {
@@ -123,7 +132,22 @@ class DocManager : public QObject {
         int listener = 0;
         // A NEW%.2d path whose file has not been checked for an earlier session's file.
         bool newPathUnchecked = false;
+        // The interchange file an imported document came from (it has no path of its own, so
+        // that saving never writes a .QEL image over it).
+        std::optional<std::filesystem::path> importedFrom;
     };
+
+    // A file read for a window: the spectrum, and the background of a file that marks both.
+    struct ReadFile {
+        std::unique_ptr<TFrameDocument> doc;
+        std::unique_ptr<TFrameDocument> background;
+        bool imported = false;
+    };
+    // Any supported file: a .QEL through the document with its own messages, other formats
+    // imported (a failure names the format and the reason); nothing when it cannot be read or
+    // the choice among several spectra is cancelled. `bothMarked` takes a foreground and a
+    // background marked so in one file as the pair.
+    std::optional<ReadFile> readFile(const std::filesystem::path& p, bool bothMarked);
 
     Entry* entryOf(const TFrameDocument* doc) const;
     Entry& addDocument(std::unique_ptr<TFrameDocument> doc, int standardIndex);

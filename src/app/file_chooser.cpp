@@ -66,6 +66,14 @@ std::optional<QString> QtFileChooser::saveFile(const QString& caption, const QSt
     QString suffix = defaultSuffix;
     suffix.remove(QStringLiteral("*.")).remove(QLatin1Char('.'));
     dlg.setDefaultSuffix(suffix);
+    // A name typed without an extension takes the one of the chosen filter, which names the
+    // format it is written in.
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& f) {
+        const int open = f.lastIndexOf(QStringLiteral("(*."));
+        if (open < 0) return;
+        const QString first = f.mid(open + 3).section(QLatin1Char(' '), 0, 0);
+        dlg.setDefaultSuffix(QString(first).remove(QLatin1Char(')')));
+    });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return dlg.selectedFiles().front();
 }
