@@ -19,6 +19,7 @@
 #include "app/qel_app.h"
 #include "app/tool_box.h"
 #include "app_test_support.h"
+#include "interchange/spectrum_io.h"
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
@@ -531,6 +532,71 @@ class TestShell : public QObject {
         QCOMPARE(shell.ui.messages().back().caption, std::string("QEL"));
         QCOMPARE(shell.docs().documents().size(), before + 2);
         QCOMPARE(shell.frame().mdiArea()->subWindowList().size(), windowsBefore + 2);
+    }
+
+    void interchangeFilesOpenLoadAndSaveInTheirFormats() {
+        Shell shell;
+        const auto arch = shell.ws.dir() / "ARCH";
+        const auto pair = arch / "pair.n42";
+        std::filesystem::copy_file(
+            std::filesystem::path(ZEV_TEST_DATA) / "interchange" / "example3_Al_Fe_NaI_3x3_1m.n42",
+            pair);
+        // The dialogs offer every format, all spectra and all files, the system's filter first.
+        QVERIFY(DocManager::readFilter().startsWith(DocManager::spectrumFilter()));
+        for (const QString& f : {QStringLiteral("Все спектры|"), QStringLiteral("Все файлы|*|"),
+                                 QStringLiteral("*.n42"), QStringLiteral("*.chn")})
+            QVERIFY2(DocManager::openFilter().contains(f), qPrintable(f));
+
+        // A file marking a foreground and a background fills Сигнал and Фон.
+        shell.files.openFilesAnswers.push_back({QString::fromStdString(pair.string())});
+        const size_t before = shell.docs().documents().size();
+        shell.frame().dispatch(cmd::FileOpen);
+        QCOMPARE(shell.docs().documents().size(), before);
+        QCOMPARE(shell.buffer(kBufSignal).record()->liveTime, 299u);
+        QCOMPARE(shell.buffer(kBufFon).record()->liveTime, 898u);
+        QCOMPARE(shell.buffer(kBufSignal).record()->measuredCounts[5], 1364);
+        QCOMPARE(shell.buffer(kBufFon).record()->measuredCounts[5], 2942);
+
+        // Load into a window asks which of several spectra; the answer decides.
+        std::vector<QStringList> offered;
+        shell.docs().pickMeasurement = [&offered](const QStringList& items,
+                                                  int current) -> std::optional<int> {
+            offered.push_back(items);
+            return current == 1 ? 0 : -1;
+        };
+        shell.loadInto(kBufSignal, pair);
+        QCOMPARE(int(offered.size()), 1);
+        QCOMPARE(offered[0].value(0), QStringLiteral("1 of 2 (Sample1, Background)"));
+        QCOMPARE(shell.buffer(kBufSignal).record()->liveTime, 898u);
+
+        // Save as by the chosen name's format, read back by contents.
+        const auto out = arch / "back.chn";
+        shell.files.saveFileAnswers.push_back(QString::fromStdString(out.string()));
+        shell.frame().dispatch(cmd::FileSaveAs);
+        const auto chn = readFileBytes(out);
+        QVERIFY(chn);
+        QCOMPARE(detectSpectrumFormat(*chn, "x"), SpectrumFormat::Chn);
+        shell.files.openFilesAnswers.push_back({QString::fromStdString(out.string())});
+        shell.frame().dispatch(cmd::FileOpen);
+        TFrameDocument* opened = shell.docs().documents().back();
+        QCOMPARE(opened->title(), std::string("back.chn"));
+        QVERIFY(!opened->path());  // saving it never writes a .QEL image over the .chn file
+        QCOMPARE(opened->record()->measuredCounts,
+                 shell.buffer(kBufSignal).record()->measuredCounts);
+        QCOMPARE(opened->record()->liveTime, 898u);
+
+        // A malformed file names its format and the reason, and leaves no window.
+        const auto bad = arch / "bad.n42";
+        QVERIFY(writeFileAtomic(bad, "<RadInstrumentData><RadMeasurement>"));
+        const qsizetype windows = shell.frame().mdiArea()->subWindowList().size();
+        shell.ui.expectMessage(Answer::Ok);
+        shell.frame().filesDropped({QString::fromStdString(bad.string())});
+        QCOMPARE(shell.ui.messages().back().caption, std::string("QEL"));
+        QVERIFY(shell.ui.messages().back().text.rfind(
+                    cformat("Невозможно загрузить файл %s\nФормат N42: the file is not well-formed",
+                            bad.string().c_str()),
+                    0) == 0);
+        QCOMPARE(shell.frame().mdiArea()->subWindowList().size(), windows);
     }
 
     void archiveDirectoryDialogSetsTheKey() {
