@@ -143,7 +143,7 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
             const double e = s.channelToEnergy(i);
             const double x = f.energyToChannel(e);
             if (std::isfinite(x) && x > -2.0 && x < lastPair + 1.0) {
-                const double kf = std::floor(x);
+                const double kf = std::trunc(x);
                 const int k = static_cast<int>(kf);
                 double sum = 0.0;
                 if (k >= 0 && k <= lastPair)

@@ -188,6 +188,25 @@ TEST(SignalMinusBackgroundCounts, OtherChannelCountsStayInsideTheirArrays) {
     }
 }
 
+// Below the background's first channel the interpolating method truncates the position towards
+// zero, so channel 0 of the signal takes background channels 0 and 1 with weights 1 - x and x.
+TEST(SignalMinusBackgroundCounts, InterpolationTruncatesPositionsBelowTheFirstChannel) {
+    Frame_qel d = flat(1024, 0, 0);
+    Frame_qel s(1024, makePoints(1024, {{0.0f, 0.0f}, {1023.0f, 4.0f}}), 0);
+    s.measuredCounts.assign(1024, 100);
+    s.liveTime = 600;
+    Frame_qel f(1024, makePoints(1024, {{0.0f, 0.002f}, {1023.0f, 4.002f}}), 0);
+    f.measuredCounts.assign(1024, 30);
+    f.measuredCounts[1] = 90;
+    f.liveTime = 300;
+    const double x = f.energyToChannel(s.channelToEnergy(0));
+    ASSERT_GT(x, -1.0);
+    ASSERT_LT(x, 0.0);
+    sigMinusFon(d, s, f, {.allSpChNumber = 1023, .advSubFonMode = 1, .keepNegatives = true});
+    const double b = 2.0 * (30.0 * (1.0 - x) + 90.0 * x);
+    EXPECT_EQ(d.displayCounts[0], 100 - static_cast<int32_t>(b));
+}
+
 TEST(SignalMinusBackgroundCounts, DegenerateGainRatioFallsBackToOne) {
     // Background scale whose upper channel sits at energy 0: both gain terms vanish.
     Frame_qel d = flat(1024, 0, 0);
