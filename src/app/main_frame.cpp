@@ -207,7 +207,7 @@ CommandTarget* MainFrame::activeViewTarget() const {
 
 void MainFrame::dispatch(int command) {
     ui_.beginCommand();
-    if (contextHelp_) {
+    if (contextHelp_ || f1Held_) {
         setContextHelpMode(false);
         help().showTopic(HelpWindow::Book::Zev, command);
         return;
@@ -297,9 +297,18 @@ void MainFrame::setContextHelpMode(bool on) {
 }
 
 bool MainFrame::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyRelease) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_F1 && !k->isAutoRepeat()) f1Held_ = false;
+    } else if (e->type() == QEvent::ApplicationDeactivate) {
+        // A release while another program has the keyboard never reaches us.
+        f1Held_ = false;
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_F1) f1Held_ = false;
         if (k->key() == Qt::Key_F1 && !k->isAutoRepeat()) {
+            f1Held_ = true;
             if (k->modifiers() & Qt::ShiftModifier) {
                 setContextHelpMode(true);
                 return true;

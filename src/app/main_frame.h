@@ -92,6 +92,8 @@ class MainFrame : public QMainWindow, public CommandTarget {
     CommandTarget* app_ = nullptr;
     QPointer<HelpWindow> help_;
     bool contextHelp_ = false;
+    // F1 is held down: a command then shows its help instead of running.
+    bool f1Held_ = false;
 };
 
 }  // namespace zev

@@ -291,6 +291,7 @@ void QelApp::createAccumulationPanel() {
     setup.driver = c.driver;
     setup.view = [this] { return docs_->viewOf(docs_->standardDocument(kBufNakop)); };
     setup.exitProgram = [this] { frame_->close(); };
+    setup.reportDirectory = [this] { return ctx_->settings.archDir; };
     panel_ = new TDNakop(std::move(setup));
     frame_->setBottomPanel(panel_, QStringLiteral("Накопление"));
     connect(&c.notifier, &Notifier::pollBattery, panel_, [this](int p) { panel_->poll(p); });

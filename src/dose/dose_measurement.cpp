@@ -379,7 +379,11 @@ std::string DoseMeasurement::resultText() const {
 bool DoseMeasurement::saveReport(std::string_view chosenName) {
     std::string name(chosenName);
     const auto star = name.find('*');
-    if (star != std::string::npos) name = name.substr(0, star) + "TXT";
+    // A report is a text file: a name typed without an extension gets the one of the list.
+    if (star != std::string::npos)
+        name = name.substr(0, star) + "TXT";
+    else if (!name.empty() && std::filesystem::path(name).extension().empty())
+        name += ".TXT";
 
     std::string text =
         "\n\n Протокол измерения мощности эвивалентной дозы:\n\n      Дата     Время  Эксп. "

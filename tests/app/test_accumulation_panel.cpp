@@ -3,9 +3,11 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "acquisition/ui/accumulation_panel.h"
 #include "app/app_context.h"
@@ -132,6 +134,24 @@ class TestAccumulationPanel : public QObject {
         QVERIFY(frame.action(cmd::DoseSettings)->isEnabled());
         frame.dispatch(cmd::DoseSettings);
         QVERIFY(p.panel().findChild<ADNasDoza*>());
+        window->close();
+    }
+
+    // Its native window destroyed under the program (a window manager that went away), the dose
+    // window comes back when asked for again, with its protocol.
+    void theDoseWindowComesBackAfterItsNativeWindowWasDestroyed() {
+        Program p;
+        MainFrame& frame = p.app->frame();
+        frame.dispatch(cmd::DoseRate);
+        QPointer<TDozaDlg> window = p.panel().doseWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->windowHandle()->destroy();
+        QVERIFY(!window->windowHandle()->isExposed());
+        frame.dispatch(cmd::DoseRate);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->isVisible());
+        QCOMPARE(p.panel().doseWindow(), window.data());
         window->close();
     }
 

@@ -1,6 +1,8 @@
 // The shell driven the way a user drives it: start-up, the file commands, copying between
 // windows, routing and enabling of commands, hints, help, closing.
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +12,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/app_context.h"
 #include "app/app_setup.h"
@@ -637,6 +640,62 @@ class TestShell : public QObject {
         QVERIFY(help.currentSource().endsWith(QStringLiteral("zev/24336.html")));
         QVERIFY(!file->isVisible());
         QVERIFY(shell.files.captions.isEmpty());
+        help.close();
+    }
+
+    // "Использование Справки", F1 and "Содержание" bring the help window back even after its
+    // native window was destroyed under the program.
+    void helpComesBackAfterItsNativeWindowWasDestroyed() {
+        Shell shell;
+        HelpWindow& help = shell.frame().help();
+        shell.frame().dispatch(cmd::HelpContents);
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        for (int command : {cmd::HelpUsing, cmd::HelpContents}) {
+            help.windowHandle()->destroy();
+            shell.frame().dispatch(command);
+            QVERIFY(QTest::qWaitForWindowExposed(&help));
+            QVERIFY(help.isVisible());
+        }
+        help.close();
+    }
+
+    // Help asked from a dialog that holds the input comes up above it and takes the input while
+    // the dialog waits; afterwards it is an ordinary window again.
+    void helpFromAModalDialogTakesTheInput() {
+        Shell shell;
+        shell.frame().show();
+        HelpWindow& help = shell.frame().help();
+        QDialog dialog(&shell.frame());
+        QWidget* modalWhileHelp = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            help.showTopic(HelpWindow::Book::Qel, 95);
+            modalWhileHelp = QApplication::activeModalWidget();
+            help.close();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(modalWhileHelp, static_cast<QWidget*>(&help));
+        QCOMPARE(help.windowHandle()->transientParent(), dialog.windowHandle());
+        help.showContents();
+        QCOMPARE(help.windowModality(), Qt::NonModal);
+        QVERIFY(!help.windowHandle()->transientParent());
+        help.close();
+    }
+
+    void aCommandWhileF1IsHeldShowsItsHelpInsteadOfRunning() {
+        Shell shell;
+        shell.frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.frame()));
+        HelpWindow& help = shell.frame().help();
+        const size_t before = shell.docs().documents().size();
+        QTest::keyPress(&shell.frame(), Qt::Key_F1);
+        QVERIFY(help.currentSource().endsWith(QStringLiteral("index.html")));
+        shell.frame().action(cmd::FileNew)->trigger();
+        QCOMPARE(shell.docs().documents().size(), before);
+        QVERIFY(help.currentSource().endsWith(QStringLiteral("zev/24331.html")));
+        QTest::keyRelease(&shell.frame(), Qt::Key_F1);
+        shell.frame().action(cmd::FileNew)->trigger();
+        QCOMPARE(shell.docs().documents().size(), before + 1);
         help.close();
     }
 };

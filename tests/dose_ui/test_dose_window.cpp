@@ -265,12 +265,13 @@ class DoseWindowTest : public QObject {
         ticks(2);
         const std::filesystem::path dir(dir_->path().toStdString());
         QStringList asked;
-        window_->setReportFileChooser([&](QWidget*) {
-            asked << QStringLiteral("asked");
+        window_->setReportDirectory(dir / "ARCH");
+        window_->setReportFileChooser([&](QWidget*, const QString& start) {
+            asked << start;
             return QString::fromStdString((dir / "rep.*").string());
         });
         click("saveReport");
-        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked, QStringList{QString::fromStdString((dir / "ARCH").string())});
         const std::string report = readBytes(dir / "rep.TXT");
         // CP1251 with CR LF on disk.
         const std::string expected = utf8ToCp1251(
@@ -281,11 +282,19 @@ class DoseWindowTest : public QObject {
         QCOMPARE(static_cast<int>(static_cast<unsigned char>(report[5])), 0xCF);  // "П"
         QVERIFY(report.ends_with("\r\n\r\n\r\n"));
 
+        // A name typed without an extension is given the text files' one.
+        window_->setReportFileChooser([&](QWidget*, const QString&) {
+            return QString::fromStdString((dir / "plain").string());
+        });
+        click("saveReport");
+        QCOMPARE(readBytes(dir / "plain.TXT"), report);
+        QVERIFY(!std::filesystem::exists(dir / "plain"));
+
         // Cancelled: nothing is written and nothing is said.
-        window_->setReportFileChooser([](QWidget*) { return QString(); });
+        window_->setReportFileChooser([](QWidget*, const QString&) { return QString(); });
         click("saveReport");
 
-        window_->setReportFileChooser([&](QWidget*) {
+        window_->setReportFileChooser([&](QWidget*, const QString&) {
             return QString::fromStdString((dir / "no" / "such" / "r.TXT").string());
         });
         ui_.expectMessage(Answer::Ok);

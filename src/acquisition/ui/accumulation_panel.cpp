@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/command_target.h"
+#include "platform/ui/present_window.h"
 
 namespace zev {
 
@@ -179,15 +180,15 @@ TDozaDlg* TDNakop::doseWindow() const {
 
 void TDNakop::showDoseWindow() {
     if (doseWindow_ && !doseWindow_->isFinished()) {
-        doseWindow_->showNormal();
-        doseWindow_->raise();
-        doseWindow_->activateWindow();
+        presentWindow(doseWindow_);
         return;
     }
     doseWindow_ =
         new TDozaDlg(*setup_.dose, setup_.paths->iniPath, *setup_.ui, &controller_->doseDevice(),
                      controller_.get(), setup_.speaker, this, setup_.clock);
-    doseWindow_->show();
+    doseWindow_->setReportDirectory(setup_.reportDirectory ? setup_.reportDirectory()
+                                                           : setup_.paths->defaultArchDir);
+    presentWindow(doseWindow_);
 }
 
 void TDNakop::showDoseSettings() {

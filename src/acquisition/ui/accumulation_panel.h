@@ -36,6 +36,9 @@ struct AccumulationPanelSetup {
     DriverEntry driver;
     // The accumulation window's view (the commands 24366 and 10050 go to it).
     std::function<QWidget*()> view;
+    // The archive directory now, where the dose report's file dialog starts (empty hook: the
+    // workspace's default archive).
+    std::function<std::filesystem::path()> reportDirectory;
     // Alt+F4 answered Yes.
     std::function<void()> exitProgram;
 };

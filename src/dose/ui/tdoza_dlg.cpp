@@ -322,9 +322,10 @@ void TDozaDlg::timerTick() {
     if (!settling) showState();
 }
 
-QString TDozaDlg::askReportFile(QWidget* parent) {
-    QFileDialog dialog(parent, QStringLiteral("Сохранить отчет в новом файле"), QString(),
+QString TDozaDlg::askReportFile(QWidget* parent, const QString& directory) {
+    QFileDialog dialog(parent, QStringLiteral("Сохранить отчет в новом файле"), directory,
                        QStringLiteral("Файлы отчета (*.TXT)"));
+    dialog.setDefaultSuffix(QStringLiteral("TXT"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted) return {};
@@ -333,7 +334,7 @@ QString TDozaDlg::askReportFile(QWidget* parent) {
 
 void TDozaDlg::saveReport() {
     if (!chooseReportFile_) return;
-    const QString name = chooseReportFile_(this);
+    const QString name = chooseReportFile_(this, QString::fromStdString(reportDirectory_.string()));
     if (name.isEmpty()) return;
     measurement_->saveReport(QFile::encodeName(name).toStdString());
 }

@@ -41,10 +41,13 @@ class TDozaDlg : public QDialog {
              const Clock* clock = nullptr);
     ~TDozaDlg() override;
 
-    // Asks for the report's file name ("" = cancelled). The default is the save-file dialog.
-    using ReportFileChooser = std::function<QString(QWidget* parent)>;
+    // Asks for the report's file name ("" = cancelled), starting in `directory`. The default is
+    // the save-file dialog.
+    using ReportFileChooser = std::function<QString(QWidget* parent, const QString& directory)>;
     void setReportFileChooser(ReportFileChooser chooser) { chooseReportFile_ = std::move(chooser); }
-    static QString askReportFile(QWidget* parent);
+    static QString askReportFile(QWidget* parent, const QString& directory);
+    // Where the report's file dialog starts (the archive directory).
+    void setReportDirectory(const std::filesystem::path& dir) { reportDirectory_ = dir; }
 
     DoseMeasurement& measurement() { return *measurement_; }
     QTimer* doseTimer() const { return doseTimer_; }
@@ -83,6 +86,7 @@ class TDozaDlg : public QDialog {
     std::unique_ptr<Beeper> beeper_;
     std::unique_ptr<DoseMeasurement> measurement_;
     ReportFileChooser chooseReportFile_;
+    std::filesystem::path reportDirectory_;
     bool finished_ = false;
     uint64_t shownRevision_ = 0;
 

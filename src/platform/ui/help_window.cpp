@@ -1,11 +1,15 @@
 #include "platform/ui/help_window.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include "platform/ui/present_window.h"
 
 namespace zev {
 
@@ -46,9 +50,19 @@ void HelpWindow::showFile(const QString& path) {
     const QUrl url = path.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + path)
                                                        : QUrl::fromLocalFile(path);
     browser_->setSource(url);
-    show();
-    raise();
-    activateWindow();
+    // Asked from a dialog that holds the input (its "Справка"), help must come up in front of it
+    // and take the input while the dialog waits; asked from anywhere else it is an ordinary
+    // window beside the program's. The modality can only change while the window is hidden.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == this) modal = nullptr;
+    const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (windowModality() != wanted) {
+        hide();
+        setWindowModality(wanted);
+    }
+    if (!windowHandle()) create();
+    if (QWindow* h = windowHandle()) h->setTransientParent(modal ? modal->windowHandle() : nullptr);
+    presentWindow(this);
 }
 
 void HelpWindow::showContents() {

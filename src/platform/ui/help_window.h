@@ -28,6 +28,7 @@ class HelpWindow : public QWidget {
     QString currentSource() const;
 
   private:
+    // Shows the file in front (see presentWindow), above the dialog holding the input if any.
     void showFile(const QString& path);
 
     QString root_;
