@@ -42,6 +42,12 @@ struct PicPar : ResolutionModel {
     // Carried with the record; no computation reads them.
     float reservedA = 0.001f;
     float reservedB = 0.0f;
+    // The channel where the search scan starts; 0 keeps the model's start W(20) + 20, which
+    // lies above the lowest lines (Am-241 at 59.5 keV is near channel 15 at 256 channels/MeV).
+    int32_t lowestSearchChannel = 0;
+
+    // The first channel the search scan examines.
+    int32_t searchStart() const;
 };
 
 // The reference zone starts here unless the main settings say otherwise.
@@ -50,6 +56,8 @@ constexpr int32_t kDefaultKRepMin = 250;
 // Start-up: section "qelpic", keys "eraz" (resolution, taken only when 0.1 < v < 20.0) and
 // "e_eraz" (reference energy, taken only when 0.1 < v < 4.0); anything else keeps the value
 // already in the record.
+// Key "KPoiskMin" gives the lowest search channel, taken when it is a whole number >= 1;
+// anything else (and no key) keeps the model's start.
 void loadSearchParameters(const Profile& mainSettings, PicPar& params);
 
 // "main"/"KRepMin", default 250, any value accepted.
@@ -63,5 +71,13 @@ std::string formatSearchParameter(float value);
 // file. Returns whether the file was written.
 bool applySearchParameters(std::string_view energyText, std::string_view resolutionText,
                            PicPar& params, const std::filesystem::path& mainSettingsPath);
+
+// The lowest search channel as the dialog shows it: empty for the model's start.
+std::string formatLowestSearchChannel(const PicPar& params);
+// The lowest search channel typed in the dialog: empty text, text that is not a number and
+// channels below 1 give the model's start. Stored in the record and written as typed to
+// "qelpic"/"KPoiskMin". Returns whether the file was written.
+bool applyLowestSearchChannel(std::string_view text, PicPar& params,
+                              const std::filesystem::path& mainSettingsPath);
 
 }  // namespace zev

@@ -175,8 +175,9 @@ int Pic_qel::locate(int a) {
 
 int Pic_qel::search() {
     if (failed || spectrum_.integral == 0) return 0;
-    // The scan starts a model width above channel 20 and stops before the last four channels.
-    int i = std::min(truncToInt32(params_.modelWidth(20) + 20.0), n_);
+    // The scan starts a model width above channel 20, or at the channel the user set, and stops
+    // before the last four channels.
+    int i = std::min(params_.searchStart(), n_);
     int prev = 0;  // channel of the last candidate examined
     float sPrev = 0.0f;
     do {

@@ -8,8 +8,10 @@
 #include "calibration/calibration_controller.h"
 #include "calibration/kal_qel.h"
 #include "nuclides/identification.h"
+#include "peaks/pic_qel.h"
 #include "platform/atomic_file.h"
 #include "sim_device.h"
+#include "sim_response.h"
 #include "sim_settings.h"
 
 namespace zev::acceptance {
@@ -103,6 +105,63 @@ TEST(SimulatedSpectra, TheCheckSourceIsNamedAtEveryChannelSetting) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(std::string(p->nuclideName()), "Cs137");
         expectCleanChain(r);
+    }
+}
+
+// Relative FWHM in % that the simulator's resolution model gives a line at `energy` MeV once its
+// counts are shared into channels of `mevPerChannel` (a channel adds 1/12 channel^2 of variance).
+double simulatedResolution(double energy, double mevPerChannel) {
+    const double fwhm = sim::fwhmAt(8.0, energy) / mevPerChannel;
+    const double binned = std::sqrt(fwhm * fwhm + 8.0 * std::log(2.0) / 12.0);
+    return binned * mevPerChannel / energy * 100.0;
+}
+
+// The lowest lines lie below the model's search start (channel 24 at 8 %): with a lower search
+// channel the Am-241 line of the calibration set is found, and every peak's resolution is the
+// one the simulator gave its line. Smoothing (after every accumulation by default) folds the
+// filter's Gaussian, as wide as the model's peak, into the low-energy peaks.
+TEST(SimulatedSpectra, ALowerSearchStartFindsAm241WithTheSimulatorsResolution) {
+    Workspace ws;
+    const Frame_qel measured = measure(sim::Scenario::CalibrationSet, 1000, 3, &ws.env);
+    const double mevPerChannel = 4.0 / 1023.0;
+    struct Case {
+        int lowestChannel;  // 0: the model's start; -1: localized by hand at the line
+        bool smoothed;
+        double energy;  // MeV
+        bool found;
+        double low, high;  // the resolution found, relative to the simulator's
+    };
+    // Smoothed, the Am-241 peak is 40 % off the model's width, which the search refuses.
+    const Case cases[] = {
+        {0, false, 0.0595, false, 0, 0},       {10, false, 0.0595, true, 0.95, 1.10},
+        {1, false, 0.0595, true, 0.95, 1.10},  {-1, false, 0.0595, true, 0.95, 1.10},
+        {10, false, 0.6617, true, 0.95, 1.10}, {10, false, 0.8348, true, 0.95, 1.10},
+        {10, false, 1.1732, true, 0.9, 1.10},  {10, true, 0.0595, false, 0, 0},
+        {-1, true, 0.0595, true, 1.35, 1.65},  {10, true, 0.6617, true, 0.95, 1.15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.energy << " MeV from channel " << c.lowestChannel
+                                          << (c.smoothed ? ", smoothed" : ""));
+        Frame_qel f = measured;
+        PeakEnv env;
+        if (c.smoothed) smoothCounts(f.displayCounts, env.smoothing);
+        env.params.lowestSearchChannel = std::max(c.lowestChannel, 0);
+        TPicList peaks;
+        Pic_qel engine(f, peaks, env);
+        if (c.lowestChannel < 0)
+            engine.localize(static_cast<int>(c.energy / mevPerChannel + 0.5), 0, 0);
+        else
+            engine.search();
+        const TPic* found = nullptr;
+        for (const TPic& p : peaks.records())
+            if (std::fabs(p.energy - c.energy) < 0.03 * c.energy) found = &p;
+        ASSERT_EQ(found != nullptr, c.found);
+        if (!found) continue;
+        // Nothing below the line: the discriminator's edge is not a peak.
+        if (c.energy < 0.1) EXPECT_EQ(found, &peaks.at(0));
+        const double ratio = found->resolution / simulatedResolution(c.energy, mevPerChannel);
+        EXPECT_GT(ratio, c.low) << found->resolution << " %";
+        EXPECT_LT(ratio, c.high) << found->resolution << " %";
     }
 }
 

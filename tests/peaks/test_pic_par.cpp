@@ -4,6 +4,7 @@
 
 #include "peaks/pic_par.h"
 #include "platform/atomic_file.h"
+#include "platform/numbers.h"
 #include "platform/profile.h"
 #include "support/temp_dir.h"
 
@@ -85,6 +86,42 @@ TEST_F(SearchParameterSettings, TheDialogStoresWithoutRangeCheckAndWritesAsTyped
     loadSearchParameters(p, reloaded);
     EXPECT_FLOAT_EQ(reloaded.referenceEnergy, 0.662f);
     EXPECT_FLOAT_EQ(reloaded.resolution, 8.0f);
+}
+
+TEST_F(SearchParameterSettings, TheLowestSearchChannelDefaultsToTheModelStart) {
+    struct Case {
+        const char* text;  // nullptr: no key
+        float resolution;
+        int32_t start;
+        const char* shown;  // in the dialog
+    } cases[] = {
+        {nullptr, 8.0f, 24, ""}, {nullptr, 16.0f, 29, ""},  // W(20) = 9 at 16 %
+        {"", 8.0f, 24, ""},      {"10", 8.0f, 10, "10"},   {"10", 16.0f, 10, "10"},
+        {"1", 8.0f, 1, "1"},     {"0", 8.0f, 24, ""},      {"-5", 8.0f, 24, ""},
+        {"abc", 8.0f, 24, ""},   {"12.7", 8.0f, 12, "12"}, {"99999", 8.0f, 24, ""},
+    };
+    for (const Case& c : cases) {
+        Profile p = Profile::parse("");
+        p.setString("qelpic", "eraz", cformat("%g", c.resolution));
+        if (c.text) p.setString("qelpic", "KPoiskMin", c.text);
+        PicPar params;
+        loadSearchParameters(p, params);
+        const std::string what = (c.text ? c.text : "no key") + cformat(" at %g %%", c.resolution);
+        EXPECT_EQ(params.searchStart(), c.start) << what;
+        EXPECT_EQ(formatLowestSearchChannel(params), c.shown) << what;
+    }
+
+    // The dialog's value is stored and written as typed; emptied again, the model's start
+    // returns. A file that never had the key does not get one for an empty field.
+    PicPar params;
+    ASSERT_TRUE(applyLowestSearchChannel("", params, path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(applyLowestSearchChannel("12", params, path));
+    EXPECT_EQ(params.searchStart(), 12);
+    EXPECT_EQ(Profile::load(path).getString("qelpic", "KPoiskMin", "?"), "12");
+    ASSERT_TRUE(applyLowestSearchChannel("", params, path));
+    EXPECT_EQ(params.searchStart(), 24);
+    EXPECT_EQ(Profile::load(path).getString("qelpic", "KPoiskMin", "?"), "");
 }
 
 TEST_F(SearchParameterSettings, AFailedWriteIsReported) {

@@ -304,9 +304,13 @@ void TestPeaksUi::searchParametersAreStoredAndWrittenAsTyped() {
     ADParPoisk dlg(params, ini);
     QCOMPARE(dlg.energyField()->text(), QStringLiteral(" 0.6620"));
     QCOMPARE(dlg.resolutionField()->text(), QStringLiteral(" 8.0000"));
+    // The lowest search channel is empty while the model's start holds, and says where that is.
+    QCOMPARE(dlg.lowestChannelField()->text(), QString());
+    QCOMPARE(dlg.lowestChannelField()->placeholderText(), QString::fromUtf8("по модели: 24"));
 
     dlg.energyField()->setText(QStringLiteral("1.3325"));
     dlg.resolutionField()->setText(QStringLiteral("abc"));
+    dlg.lowestChannelField()->setText(QStringLiteral(" 12 "));
     dlg.findChild<QPushButton*>(QStringLiteral("button103"))->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(params.referenceEnergy, 1.3325f);
@@ -314,6 +318,12 @@ void TestPeaksUi::searchParametersAreStoredAndWrittenAsTyped() {
     const Profile p = Profile::load(ini);
     QCOMPARE(QString::fromStdString(p.getString("qelpic", "e_eraz", "")), QStringLiteral("1.3325"));
     QCOMPARE(QString::fromStdString(p.getString("qelpic", "eraz", "")), QStringLiteral("abc"));
+    QCOMPARE(params.searchStart(), 12);
+    QCOMPARE(QString::fromStdString(p.getString("qelpic", "KPoiskMin", "")), QStringLiteral("12"));
+
+    // Reopened, the dialog shows the channel set.
+    ADParPoisk again(params, ini);
+    QCOMPARE(again.lowestChannelField()->text(), QStringLiteral("12"));
 }
 
 void TestPeaksUi::searchParametersCancelChangesNothing() {

@@ -28,6 +28,21 @@ ADParPoisk::ADParPoisk(PicPar& params, std::filesystem::path mainSettingsPath, Q
     form->addRow(QString::fromUtf8("Энергия [МэВ]"), energy_);
     form->addRow(QString::fromUtf8("Разрешение [%]"), resolution_);
 
+    lowestChannel_ =
+        new QLineEdit(QString::fromStdString(formatLowestSearchChannel(params_)), this);
+    lowestChannel_->setObjectName(QStringLiteral("edit104"));
+    // Empty: the scan starts where the resolution model puts it.
+    PicPar modelStart = params_;
+    modelStart.lowestSearchChannel = 0;
+    lowestChannel_->setPlaceholderText(
+        QString::fromUtf8("по модели: %1").arg(modelStart.searchStart()));
+    lowestChannel_->setToolTip(
+        QString::fromUtf8("Канал, с которого начинается поиск пиков; пусто - по модели "
+                          "разрешения"));
+    auto* scan = new QGroupBox(QString::fromUtf8("Поиск:"), this);
+    auto* scanForm = new QFormLayout(scan);
+    scanForm->addRow(QString::fromUtf8("Нижний канал"), lowestChannel_);
+
     auto* set = new QPushButton(QString::fromUtf8("Установить"), this);
     set->setObjectName(QStringLiteral("button103"));
     set->setDefault(true);
@@ -43,6 +58,7 @@ ADParPoisk::ADParPoisk(PicPar& params, std::filesystem::path mainSettingsPath, Q
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(scan);
     layout->addLayout(buttons);
 }
 
@@ -51,6 +67,8 @@ void ADParPoisk::apply() {
     // the new values still hold for this session.
     applySearchParameters(energy_->text().toStdString(), resolution_->text().toStdString(), params_,
                           settingsPath_);
+    applyLowestSearchChannel(lowestChannel_->text().trimmed().toStdString(), params_,
+                             settingsPath_);
     accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The peak search parameters: energy and resolution of the reference peak that the resolution
-// model of the search and of the peak processing is built on.
+// model of the search and of the peak processing is built on, and the lowest channel the search
+// examines.
 #include <QDialog>
 #include <filesystem>
 
@@ -19,9 +20,11 @@ class ADParPoisk : public QDialog {
 
     QLineEdit* energyField() const { return energy_; }
     QLineEdit* resolutionField() const { return resolution_; }
+    QLineEdit* lowestChannelField() const { return lowestChannel_; }
 
-    // "Установить": both texts become the values (text that is not a number gives 0; no range
-    // check) and are written as typed; the dialog closes with OK.
+    // "Установить": energy and resolution become the values (text that is not a number gives 0;
+    // no range check), the lowest channel too (empty for the model's start); all three are
+    // written as typed and the dialog closes with OK.
     void apply();
 
   private:
@@ -29,6 +32,7 @@ class ADParPoisk : public QDialog {
     std::filesystem::path settingsPath_;
     QLineEdit* energy_ = nullptr;
     QLineEdit* resolution_ = nullptr;
+    QLineEdit* lowestChannel_ = nullptr;
 };
 
 }  // namespace zev
