@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace zev::sim {
 namespace {
@@ -33,7 +35,51 @@ void add(std::vector<GammaLine>& out, const std::vector<Emission>& nuclide, doub
         out.push_back({em.energy, photons * em.yield * interactionEfficiency(em.energy)});
 }
 
+const std::vector<Emission>* emissionsOf(std::string_view nuclide) {
+    static const std::pair<std::string_view, const std::vector<Emission>*> table[] = {
+        {"Cs137", &kCs137}, {"K40", &kK40},   {"Ra226", &kRa226}, {"Th232", &kTh232},
+        {"Am241", &kAm241}, {"Mn54", &kMn54}, {"Co60", &kCo60},
+    };
+    for (const auto& [name, emissions] : table)
+        if (name == nuclide) return emissions;
+    return nullptr;
+}
+
 }  // namespace
+
+std::vector<ScenarioSource> scenarioSources(Scenario s) {
+    switch (s) {
+        case Scenario::Background:
+            return {};
+        case Scenario::Cs137:
+            return {{"Cs137", 30000, kPointGeometry}};
+        case Scenario::Soil:
+            return {{"K40", 1200, kVolumeGeometry},
+                    {"Ra226", 120, kVolumeGeometry},
+                    {"Th232", 100, kVolumeGeometry},
+                    {"Cs137", 40, kVolumeGeometry}};
+        case Scenario::CalibrationSet:
+            // Strong enough that both Co-60 peaks stay above the count-rate window of the
+            // reference peak (30-65 /s): once the background (with its pulser) is subtracted,
+            // the 1.33 MeV peak would otherwise be the highest peak in that window and be
+            // named the reference peak.
+            return {{"Am241", 30000, kPointGeometry},
+                    {"Cs137", 20000, kPointGeometry},
+                    {"Mn54", 15000, kPointGeometry},
+                    {"Co60", 20000, kPointGeometry}};
+        case Scenario::HighDose:
+            return {{"Cs137", 3.0e7, kPointGeometry}};
+        case Scenario::StandardTh232:
+            return {{"Th232", 2000, kVolumeGeometry}};
+        case Scenario::StandardRa226:
+            return {{"Ra226", 2000, kVolumeGeometry}};
+        case Scenario::StandardK40:
+            return {{"K40", 15000, kVolumeGeometry}};
+        case Scenario::StandardCs137:
+            return {{"Cs137", 2000, kVolumeGeometry}};
+    }
+    return {};
+}
 
 double interactionEfficiency(double e) {
     if (e <= 0) return 0;
@@ -66,35 +112,36 @@ Scene buildScene(const SimSettings& s) {
     sc.roomDose = 0.12 * bg;
 
     const double k = s.sourceScale;
+    for (const ScenarioSource& src : scenarioSources(s.scenario))
+        if (const std::vector<Emission>* emissions = emissionsOf(src.nuclide))
+            add(sc.sourceLines, *emissions, src.activity * src.geometry * k);
     switch (s.scenario) {
         case Scenario::Background:
             break;
         case Scenario::Cs137:
-            add(sc.sourceLines, kCs137, 3000 * k);
             sc.sourceDose = 0.8 * k;
             break;
         case Scenario::Soil:
-            add(sc.sourceLines, kK40, 600 * k);
-            add(sc.sourceLines, kRa226, 60 * k);
-            add(sc.sourceLines, kTh232, 50 * k);
-            add(sc.sourceLines, kCs137, 20 * k);
             sc.sourceDose = 0.03 * k;
             break;
         case Scenario::CalibrationSet:
-            add(sc.sourceLines, kAm241, 3000 * k);
-            add(sc.sourceLines, kCs137, 2000 * k);
-            add(sc.sourceLines, kMn54, 1500 * k);
-            // Strong enough that both Co-60 peaks stay above the count-rate window of the
-            // reference peak (30-65 /s): once the background (with its pulser) is subtracted,
-            // the 1.33 MeV peak would otherwise be the highest peak in that window and be
-            // named the reference peak.
-            add(sc.sourceLines, kCo60, 2000 * k);
             sc.sourceDose = 2.0 * k;
             break;
         case Scenario::HighDose:
-            add(sc.sourceLines, kCs137, 3.0e6 * k);
             sc.sourceDose = 800 * k;
             sc.pulsedSource = true;
+            break;
+        case Scenario::StandardTh232:
+            sc.sourceDose = 0.6 * k;
+            break;
+        case Scenario::StandardRa226:
+            sc.sourceDose = 0.5 * k;
+            break;
+        case Scenario::StandardK40:
+            sc.sourceDose = 0.1 * k;
+            break;
+        case Scenario::StandardCs137:
+            sc.sourceDose = 0.3 * k;
             break;
     }
     if (s.doseRate >= 0) {

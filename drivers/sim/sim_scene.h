@@ -31,6 +31,26 @@ struct Scene {
     double doseRate(double t) const { return roomDose + sourceDose * sourceProfile(t); }
 };
 
+// A source of a scenario as a laboratory would label it: the nuclide (a chain in secular
+// equilibrium counts as its parent) and its activity. `geometry` is the share of the decays whose
+// photons reach the crystal in the source's measuring position.
+struct ScenarioSource {
+    const char* nuclide;
+    double activity;  // Bq
+    double geometry;
+};
+
+// Point sources (the check source, the calibration set) sit in the position of the check source;
+// volume samples (the soil and the standards, 1 kg in 1000 cm3 each) surround the detector.
+inline constexpr double kPointGeometry = 0.1;
+inline constexpr double kVolumeGeometry = 0.5;
+// Mass and volume of every volume sample.
+inline constexpr double kSampleMassKg = 1.0;
+inline constexpr double kSampleVolumeCm3 = 1000.0;
+
+// The scenario's sources at full strength (source_scale 1), the room excluded.
+std::vector<ScenarioSource> scenarioSources(Scenario s);
+
 // The detector's total interaction efficiency for a photon of energy e (entrance window and
 // crystal thickness folded into one smooth curve).
 double interactionEfficiency(double e);

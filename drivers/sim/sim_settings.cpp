@@ -35,11 +35,9 @@ std::optional<double> number(std::string_view v) {
 
 std::optional<Scenario> scenarioFrom(std::string_view v) {
     const std::string s = lower(v);
-    if (s == "background") return Scenario::Background;
-    if (s == "cs137" || s == "cs-137") return Scenario::Cs137;
-    if (s == "soil") return Scenario::Soil;
-    if (s == "calibration") return Scenario::CalibrationSet;
-    if (s == "highdose") return Scenario::HighDose;
+    if (s == "cs-137") return Scenario::Cs137;
+    for (Scenario sc : kScenarios)
+        if (s == scenarioName(sc)) return sc;
     return std::nullopt;
 }
 
@@ -57,6 +55,14 @@ const char* scenarioName(Scenario s) {
             return "calibration";
         case Scenario::HighDose:
             return "highdose";
+        case Scenario::StandardTh232:
+            return "standard_th232";
+        case Scenario::StandardRa226:
+            return "standard_ra226";
+        case Scenario::StandardK40:
+            return "standard_k40";
+        case Scenario::StandardCs137:
+            return "standard_cs137";
     }
     return "cs137";
 }

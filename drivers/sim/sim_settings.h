@@ -12,7 +12,24 @@
 
 namespace zev::sim {
 
-enum class Scenario { Background, Cs137, Soil, CalibrationSet, HighDose };
+enum class Scenario {
+    Background,
+    Cs137,
+    Soil,
+    CalibrationSet,
+    HighDose,
+    // The standard samples of the natural-radionuclide method, one kind each.
+    StandardTh232,
+    StandardRa226,
+    StandardK40,
+    StandardCs137,
+};
+
+inline constexpr Scenario kScenarios[] = {
+    Scenario::Background,     Scenario::Cs137,       Scenario::Soil,
+    Scenario::CalibrationSet, Scenario::HighDose,    Scenario::StandardTh232,
+    Scenario::StandardRa226,  Scenario::StandardK40, Scenario::StandardCs137,
+};
 
 struct SimSettings {
     Scenario scenario = Scenario::Cs137;

@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "sim_device.h"
+#include "sim_response.h"
+#include "sim_scene.h"
 #include "sim_settings.h"
 
 namespace zev::sim {
@@ -141,6 +143,50 @@ TEST(Simulator, ScenariosShowTheirLines) {
         const Peak r = netPeak(room, ch - half, ch + half);
         EXPECT_NEAR(p.centroid, channelOf(l.energy, 1024), 0.02 * ch + 0.5);
         EXPECT_GT(p.net, r.net + 5 * std::sqrt(std::abs(r.net) + 100));
+    }
+}
+
+TEST(SimSettings, EveryScenarioIsChosenByItsName) {
+    for (Scenario sc : kScenarios) {
+        const SimSettings s = parseSimSettings(std::string("scenario = ") + scenarioName(sc));
+        EXPECT_EQ(s.scenario, sc) << scenarioName(sc);
+        EXPECT_TRUE(s.warnings.empty()) << scenarioName(sc);
+    }
+}
+
+// Each standard sample shows its own kind's line at the rate its documented activity gives: the
+// activity, the share of decays reaching the crystal, the yield, the interaction efficiency and
+// the full-energy share. Every other scenario's sources are documented the same way.
+TEST(Simulator, StandardSamplesGiveTheirLinesAtTheirActivity) {
+    const struct {
+        Scenario scenario;
+        double energy, yield;  // MeV, photons per decay of the parent
+    } cases[] = {
+        {Scenario::StandardTh232, 2.6145, 0.3587},
+        {Scenario::StandardRa226, 0.6093, 0.455},
+        {Scenario::StandardK40, 1.4608, 0.1066},
+        {Scenario::StandardCs137, 0.6617, 0.851},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(scenarioName(c.scenario));
+        const std::vector<ScenarioSource> sources = scenarioSources(c.scenario);
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(sources[0].geometry, kVolumeGeometry);
+        SimSettings st = scenario(c.scenario);
+        st.backgroundScale = 0;  // the line alone
+        st.pulserRate = 0;
+        Device d(st);
+        d.start(3600);
+        d.advanceTo(3600);
+        // Three standard deviations of the line either side: clear of the Compton edge below.
+        const int ch = static_cast<int>(std::lround(channelOf(c.energy, 1024)));
+        const int half = static_cast<int>(
+            std::lround(3 * channelOf(fwhmAt(st.resolution, c.energy), 1024) / 2.3548));
+        const double expected = sources[0].activity * sources[0].geometry * c.yield *
+                                interactionEfficiency(c.energy) * photoFraction(c.energy);
+        // The straight background through the window ends takes a few per cent of the tails.
+        EXPECT_NEAR(netPeak(d.counts(), ch - half, ch + half).net / d.live(), 0.96 * expected,
+                    0.04 * expected);
     }
 }
 
