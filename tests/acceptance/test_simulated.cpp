@@ -7,6 +7,7 @@
 #include "acceptance/acceptance_support.h"
 #include "calibration/calibration_controller.h"
 #include "calibration/kal_qel.h"
+#include "calibration/stabilization.h"
 #include "nuclides/identification.h"
 #include "peaks/pic_qel.h"
 #include "platform/atomic_file.h"
@@ -162,6 +163,57 @@ TEST(SimulatedSpectra, ALowerSearchStartFindsAm241WithTheSimulatorsResolution) {
         const double ratio = found->resolution / simulatedResolution(c.energy, mevPerChannel);
         EXPECT_GT(ratio, c.low) << found->resolution << " %";
         EXPECT_LT(ratio, c.high) << found->resolution << " %";
+    }
+}
+
+// The detector measured away from 20 °C (the gain 0.2 % per degree off) and stabilized by the
+// pulser with the default workspace's calibration, as after every accumulation: the lines come
+// back to their energies.
+TEST(SimulatedStabilization, ThePulserBringsTheLinesBackAfterAGainDrift) {
+    const std::filesystem::path defaults =
+        std::filesystem::path(ZEV_TEST_DATA).parent_path().parent_path() / "resources/workspace";
+    const double lines[] = {0.661657, 0.834848, 1.17323, 1.33249};
+    for (double temperature : {10.0, 30.0, 35.0}) {
+        SCOPED_TRACE(::testing::Message() << temperature << " °C");
+        Workspace ws;
+        Kal_qel kal(defaults / "ZEV.rep", defaults / "ZEV.pol", 1024);
+        kal.model = 0;  // the simulator's answer to the model question (stab_model = 0)
+        sim::SimSettings st;
+        st.scenario = sim::Scenario::CalibrationSet;
+        st.seed = 5;
+        st.temperature = temperature;
+        sim::Device d(st);
+        d.start(600);
+        d.advanceTo(800);
+        Frame_qel f(1024, kal.calibrationPoints, 0, &ws.env);
+        d.readCounts(f.displayCounts.data());
+        f.measuredCounts = f.displayCounts;
+        f.liveTime = d.liveSeconds();
+        f.integral = f.sumDisplayCounts();
+        auto found = [&f](double e) {
+            TPicList peaks;
+            PeakEnv env;
+            Pic_qel(f, peaks, env).search();
+            const TPic* near = nullptr;
+            for (const TPic& p : peaks.records())
+                if (std::fabs(p.energy - e) < 0.05 * e &&
+                    (!near || std::fabs(p.energy - e) < std::fabs(near->energy - e)))
+                    near = &p;
+            return near ? static_cast<double>(near->energy) : 0.0;
+        };
+        const double drift = -0.002 * (temperature - 20.0);
+        EXPECT_NEAR(found(0.661657) / 0.661657 - 1.0, drift, 0.004);
+
+        PeakEnv peakEnv;
+        ReferenceZone zone;
+        zone.kRepMax = 760;  // as the default workspace widens it
+        const auto stab = ws.write("ZEV_STAB.INI", "[TempStabil]\r\na0=0\r\n");
+        test::ScriptedInteraction ui;
+        ASSERT_EQ(stabilize(&kal, &f, temperature, StabilizationContext{peakEnv, zone, stab}, ui),
+                  kStabilized);
+        for (double e : lines)
+            EXPECT_NEAR(found(e), e, 0.003 * e) << e;
+        EXPECT_EQ(ui.messageCount(), 0);
     }
 }
 
