@@ -460,6 +460,7 @@ TFrameDocument* DocManager::openFile(const std::filesystem::path& p) {
         putIntoBuffer(*ctx_.analysis, kBufSignal, *read->doc, title);
         if (DocumentWindow* w = standardWindow(kBufSignal)) mdi_.setActiveSubWindow(w);
         setArchiveDirectory(p.parent_path());
+        if (fileUsed) fileUsed(p);
         return standardDocument(kBufSignal);
     }
     std::unique_ptr<TFrameDocument> doc = std::move(read->doc);
@@ -468,6 +469,7 @@ TFrameDocument* DocManager::openFile(const std::filesystem::path& p) {
     Entry& e = addDocument(std::move(doc), kBufNone);
     if (read->imported) e.importedFrom = p;
     e.window->show();
+    if (fileUsed) fileUsed(p);
     return e.doc.get();
 }
 
@@ -506,6 +508,7 @@ void DocManager::loadIntoActive() {
     if (!read) return;
     TFrameDocument& temp = *read->doc;
     if (temp.title().empty()) temp.setTitle(file.filename().string());
+    if (fileUsed) fileUsed(file);
 
     setArchiveDirectory(file.parent_path());
 
@@ -618,6 +621,7 @@ void DocManager::saveAs(TFrameDocument& doc) {
             ctx_.ui.message(text, "Предупреждение", Buttons::Ok, Icon::Information);
         }
     }
+    if (fileUsed) fileUsed(p);
     doc.setTitle(p.filename().string() + " - " + std::string(standardBuffer(k).title));
     // The signal minus background is named after the signal it comes from, as after a load.
     if (k == kBufSignal)

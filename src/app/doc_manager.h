@@ -108,6 +108,8 @@ class DocManager : public QObject {
 
     // Where a protocol file (*.TXT) is opened; empty until the protocol view exists.
     std::function<void(const std::filesystem::path&)> openProtocol;
+    // Told of every spectrum file opened, loaded or saved in a new file (the recent files).
+    std::function<void(const std::filesystem::path&)> fileUsed;
     // Told after the active standard window changed (the stabilization check mark follows).
     std::function<void()> standardActivated;
 

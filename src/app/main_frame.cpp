@@ -130,6 +130,28 @@ void MainFrame::buildMenus() {
     }
 }
 
+void MainFrame::setRecentFiles(const QStringList& files) {
+    if (!recentMenu_) {
+        QMenu* file = topMenu(QStringLiteral("Файл"));
+        QAction* load = action(cmd::FileLoad);
+        if (!file || !load) return;
+        recentMenu_ = new QMenu(QStringLiteral("Последние &файлы"), file);
+        const QList<QAction*> items = file->actions();
+        const qsizetype at = items.indexOf(load);
+        QAction* before = at >= 0 && at + 1 < items.size() ? items[at + 1] : nullptr;
+        file->insertMenu(before, recentMenu_);
+    }
+    recentMenu_->clear();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString f = files[i];
+        QAction* a = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(f));
+        connect(a, &QAction::triggered, this, [this, f] {
+            if (recentChosen) recentChosen(f);
+        });
+    }
+    recentMenu_->setEnabled(!files.isEmpty());
+}
+
 QMenu* MainFrame::topMenu(const QString& text) const {
     for (QAction* a : menuBar()->actions())
         if (a->menu() && QString(a->text()).remove(QLatin1Char('&')).contains(text))

@@ -59,6 +59,12 @@ class MainFrame : public QMainWindow, public CommandTarget {
     // Called with the dropped local files.
     std::function<void(const QStringList&)> filesDropped;
 
+    // The submenu "Последние файлы" of the file menu: the files, newest first; a click calls
+    // recentChosen with one.
+    void setRecentFiles(const QStringList& files);
+    QMenu* recentMenu() const { return recentMenu_; }
+    std::function<void(const QString&)> recentChosen;
+
     // The frame's own commands: window arrangement, save in a new file, printing.
     bool handleCommand(int id) override;
     std::optional<CommandState> commandState(int id) const override;
@@ -87,6 +93,7 @@ class MainFrame : public QMainWindow, public CommandTarget {
     QToolBar* doseBar_ = nullptr;
     QDockWidget* bottomDock_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> windowListActions_;
     std::map<int, QAction*> actions_;
     CommandTarget* app_ = nullptr;

@@ -164,6 +164,32 @@ void QelApp::start() {
     connect(&c.notifier, &Notifier::copySpectrum, this,
             [this](QWidget* s, QWidget* t) { docs_->copySpectrum(s, t); });
     docs_->standardActivated = [this] { refreshStabilizationMark(); };
+    recent_ = std::make_unique<RecentFiles>(c.paths.iniPath);
+    const auto showRecent = [this] {
+        QStringList list;
+        for (const auto& f : recent_->files())
+            list << QString::fromStdString(f.string());
+        frame_->setRecentFiles(list);
+    };
+    showRecent();
+    docs_->fileUsed = [this, showRecent](const std::filesystem::path& p) {
+        recent_->add(p);
+        showRecent();
+    };
+    frame_->recentChosen = [this, showRecent](const QString& f) {
+        ctx_->ui.beginCommand();
+        const std::filesystem::path p = toPath(f);
+        std::error_code ec;
+        if (!std::filesystem::exists(p, ec)) {
+            // A file gone since: its message, and it leaves the list.
+            ctx_->ui.message(cformat("Невозможно открыть файл %s", p.string().c_str()), "QEL",
+                             Buttons::Ok, Icon::Exclamation);
+            recent_->remove(p);
+            showRecent();
+            return;
+        }
+        docs_->openDropped({p});
+    };
 
     c.ui.beginCommand();
     // B3. The program-wide parameter vectors.

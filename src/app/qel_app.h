@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/doc_manager.h"
+#include "app/recent_files.h"
 #include "display/ui/tframe_view.h"
 #include "platform/paths.h"
 #include "platform/ui/command_target.h"
@@ -84,6 +85,7 @@ class QelApp : public QObject, public CommandTarget {
     std::unique_ptr<MainFrame> frame_;
     std::unique_ptr<FileChooser> ownFiles_;
     std::unique_ptr<DocManager> docs_;
+    std::unique_ptr<RecentFiles> recent_;
     std::unique_ptr<WaveDevice> waveDevice_;
     std::unique_ptr<WavePlayback> wave_;
     void createAccumulationPanel();

@@ -602,6 +602,50 @@ class TestShell : public QObject {
         QCOMPARE(shell.frame().mdiArea()->subWindowList().size(), windows);
     }
 
+    void recentFilesAreTheLastEightKeptInTheSettings() {
+        Shell shell;
+        QMenu* recent = shell.frame().recentMenu();
+        QVERIFY(recent);
+        QVERIFY(!recent->isEnabled());
+        std::vector<std::filesystem::path> files;
+        for (int i = 0; i < 10; ++i) {
+            files.push_back(shell.ws.dir() / "ARCH" / cformat("R%d.QEL", i));
+            writeSpectrumFile(files.back(), {i + 1, 2, 3}, 10);
+        }
+        for (const auto& f : files)
+            shell.docs().openFile(f);
+        // Opening an open one again only brings its window up; a cancelled Load adds nothing.
+        shell.ui.expectMessage(Answer::Ok);
+        shell.docs().openFile(files[4]);
+        shell.docs().loadIntoActive();
+        QCOMPARE(shell.ini("Recent", "File1"), files[9].string());
+        QCOMPARE(shell.ini("Recent", "File8"), files[2].string());
+        QCOMPARE(shell.ini("Recent", "File9"), std::string("<none>"));
+        QCOMPARE(int(recent->actions().size()), 8);
+        QCOMPARE(text(recent->actions()[0]->text()), "&1 " + files[9].string());
+
+        // A click opens the file (after it was closed), a file gone since says so and leaves.
+        std::filesystem::remove(files[9]);
+        shell.ui.expectMessage(Answer::Ok);
+        recent->actions()[0]->trigger();
+        QCOMPARE(shell.ui.messages().back().text,
+                 cformat("Невозможно открыть файл %s", files[9].string().c_str()));
+        QCOMPARE(int(recent->actions().size()), 7);
+        QCOMPARE(shell.ini("Recent", "File1"), files[8].string());
+
+        // The next session offers the same list.
+        QelAppOptions o;
+        ScriptedInteraction ui2;
+        ScriptedFiles files2;
+        o.ui = &ui2;
+        o.files = &files2;
+        o.sound = false;
+        o.accumulationPanel = false;
+        QelApp second(shell.ws.paths(), o);
+        second.start();
+        QCOMPARE(int(second.frame().recentMenu()->actions().size()), 7);
+    }
+
     void archiveDirectoryDialogSetsTheKey() {
         Shell shell;
         const QString dir = QString::fromStdString((shell.ws.dir() / "elsewhere").string());
