@@ -1,6 +1,8 @@
 #include "peaks/smoothing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 #include <string>
 
@@ -9,33 +11,21 @@
 
 namespace zev {
 
-SmoothingWeights::SmoothingWeights(int halfWidth, std::size_t channels, ResolutionModel model)
-    : model_(model) {
-    ensure(halfWidth, channels);
-}
+namespace {
 
-void SmoothingWeights::ensure(int halfWidth, std::size_t channels) {
-    if (halfWidth < 0) halfWidth = 0;
-    if (halfWidth != halfWidth_) {
-        std::vector<float>().swap(weights_);
-        rows_ = 0;
-        halfWidth_ = halfWidth;
-    }
-    if (channels <= rows_) return;
-    const std::size_t from = rows_;
-    weights_.resize(channels * (2 * static_cast<std::size_t>(halfWidth_) + 1));
-    rows_ = channels;
-    computeRows(from, channels);
-}
-
-void SmoothingWeights::computeRows(std::size_t from, std::size_t to) {
+std::shared_ptr<SmoothingWeights::Table> buildTable(const ResolutionModel& model, int halfWidth,
+                                                    std::size_t rows) {
+    auto t = std::make_shared<SmoothingWeights::Table>();
+    t->halfWidth = halfWidth;
+    t->rows = rows;
+    const std::size_t len = 2 * static_cast<std::size_t>(halfWidth) + 1;
+    t->weights.resize(rows * len);
     const double sqrt8Ln2 = std::sqrt(8.0 * std::log(2.0));
     const double sqrt2Pi = std::sqrt(2.0 * std::numbers::pi);
-    const std::size_t len = 2 * static_cast<std::size_t>(halfWidth_) + 1;
-    for (std::size_t i = from; i < to; ++i) {
-        const double sigma = model_.fwhm(static_cast<double>(i)) / sqrt8Ln2;
-        float* out = &weights_[i * len];
-        for (int j = -halfWidth_; j <= halfWidth_; ++j) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        const double sigma = model.fwhm(static_cast<double>(i)) / sqrt8Ln2;
+        float* out = &t->weights[i * len];
+        for (int j = -halfWidth; j <= halfWidth; ++j) {
             double w;
             if (sigma > 0.0) {
                 w = std::exp(-static_cast<double>(j) * j / (2.0 * sigma * sigma)) /
@@ -44,14 +34,55 @@ void SmoothingWeights::computeRows(std::size_t from, std::size_t to) {
                 // A zero width (channel 0, never used) keeps the channel as it is.
                 w = j == 0 ? 1.0 : 0.0;
             }
-            out[j + halfWidth_] = static_cast<float>(w);
+            out[j + halfWidth] = static_cast<float>(w);
         }
     }
+    return t;
+}
+
+bool isBuiltInModel(const ResolutionModel& m) {
+    return m.resolution == ResolutionModel::kDefaultResolution &&
+           m.referenceEnergy == ResolutionModel::kDefaultReferenceEnergy;
+}
+
+// The process-wide table of the built-in model with the system's half-width. It only ever grows:
+// a longer spectrum replaces it by a longer table, and holders of the old one keep theirs.
+std::shared_ptr<const SmoothingWeights::Table> sharedBuiltInTable(std::size_t rows) {
+    static std::mutex m;
+    static std::shared_ptr<const SmoothingWeights::Table> table;
+    std::lock_guard<std::mutex> lock(m);
+    if (!table || table->rows < rows)
+        table =
+            buildTable(ResolutionModel{}, kSmoothingHalfWidth, std::max<std::size_t>(rows, 1024));
+    return table;
+}
+
+}  // namespace
+
+SmoothingWeights::SmoothingWeights(int halfWidth, std::size_t channels, ResolutionModel model)
+    : model_(model) {
+    ensure(halfWidth, channels);
+}
+
+void SmoothingWeights::ensure(int halfWidth, std::size_t channels) {
+    if (halfWidth < 0) halfWidth = 0;
+    if (halfWidth != halfWidth_ || !table_) {
+        table_.reset();
+        rows_ = 0;
+        halfWidth_ = halfWidth;
+    }
+    if (table_ && channels <= rows_) return;
+    rows_ = std::max(rows_, channels);
+    if (table_ && table_->rows >= rows_) return;
+    if (halfWidth_ == kSmoothingHalfWidth && isBuiltInModel(model_))
+        table_ = sharedBuiltInTable(rows_);
+    else
+        table_ = buildTable(model_, halfWidth_, rows_);
 }
 
 std::span<const float> SmoothingWeights::row(std::size_t i) const {
     const std::size_t len = 2 * static_cast<std::size_t>(halfWidth_) + 1;
-    return {weights_.data() + i * len, len};
+    return {table_->weights.data() + i * len, len};
 }
 
 void smoothInPlace(std::span<float> y, int halfWidth, SmoothingWeights& weights) {

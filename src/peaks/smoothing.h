@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,10 @@ constexpr int kSmoothingHalfWidth = 3;
 // resolution model (8.0 % at 0.662 MeV), not from the settings: it is made before the settings
 // are read and is never rebuilt for them. Rows depend only on the channel, so the table simply
 // grows when a longer spectrum comes along; rows 0 ... h-1 exist but are not used.
+//
+// The weights of the built-in model are computed once per process and shared read-only by every
+// object of the default model (any number of sessions and threads); only another model or
+// half-width gets a table of its own.
 class SmoothingWeights {
   public:
     explicit SmoothingWeights(int halfWidth = kSmoothingHalfWidth, std::size_t channels = 1024,
@@ -33,13 +38,18 @@ class SmoothingWeights {
     // The 2h + 1 weights of channel i, for offsets -h ... +h.
     std::span<const float> row(std::size_t i) const;
 
-  private:
-    void computeRows(std::size_t from, std::size_t to);
+    // One table of rows of 2h + 1 weights, never changed once built.
+    struct Table {
+        int halfWidth = 0;
+        std::size_t rows = 0;
+        std::vector<float> weights;
+    };
 
+  private:
     ResolutionModel model_;
     int halfWidth_ = 0;
-    std::size_t rows_ = 0;
-    std::vector<float> weights_;
+    std::size_t rows_ = 0;  // the rows this object was asked for; its table may hold more
+    std::shared_ptr<const Table> table_;
 };
 
 // Smooths y in place: channel i is replaced by the weighted mean of i-h ... i+h, in ascending

@@ -17,6 +17,12 @@ bool finite(float v) {
     return std::isfinite(v);
 }
 
+// The energy at x on the straight segment between two points.
+double interpolate(const Reper& prev, const Reper& cur, double x) {
+    return prev.energy + (x - prev.channel) * (static_cast<double>(cur.energy) - prev.energy) /
+                             (static_cast<double>(cur.channel) - prev.channel);
+}
+
 }  // namespace
 
 bool Repers::insert(const Reper& p) {
@@ -130,8 +136,32 @@ void E_qel::computeTable() {
                 static_cast<float>(n - 1),
                 static_cast<float>(last.energy * static_cast<double>(n - 1) / last.channel));
     }
-    for (int i = 0; i < n; ++i)
-        energyTable[static_cast<std::size_t>(i)] = static_cast<float>(channelToEnergy(i));
+    // Channels rise, so the segment of channel i+1 is never below that of channel i: one walk
+    // along the points gives every channel the value channelToEnergy gives it. A list that is
+    // not sorted (or holds a NaN, which the comparisons skip) takes the general lookup.
+    bool ordered = true;
+    for (int p = 0; ordered && p < points.count; ++p)
+        ordered = !std::isnan(points.at(p).channel) &&
+                  (p == 0 || points.at(p - 1).channel <= points.at(p).channel);
+    if (ordered) {
+        int p = 0;
+        for (int i = 0; i < n; ++i) {
+            const double x = i;
+            while (p < points.count && x > points.at(p).channel)
+                ++p;
+            double e;
+            if (p < points.count)
+                e = x == points.at(p).channel ? points.at(p).energy
+                    : p == 0                  ? 0.0
+                                              : interpolate(points.at(p - 1), points.at(p), x);
+            else
+                e = beyondLastPoint(x, nullptr);
+            energyTable[static_cast<std::size_t>(i)] = static_cast<float>(e);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            energyTable[static_cast<std::size_t>(i)] = static_cast<float>(channelToEnergy(i));
+    }
     energyMin = energyTable.front();
     energyMax = energyTable.back();
     energySpan = energyMax - energyMin;
@@ -148,15 +178,16 @@ double E_qel::channelToEnergy(double x, bool* outOfRange) const {
         if (x == cur.channel) return cur.energy;
         if (x < cur.channel) {
             if (p == 0) return 0.0;
-            const Reper& prev = points.at(p - 1);
-            return prev.energy + (x - prev.channel) *
-                                     (static_cast<double>(cur.energy) - prev.energy) /
-                                     (static_cast<double>(cur.channel) - prev.channel);
+            return interpolate(points.at(p - 1), cur, x);
         }
     }
+    return beyondLastPoint(x, outOfRange);
+}
+
+double E_qel::beyondLastPoint(double x, bool* outOfRange) const {
     // A full list could not take its end point at N-1: the channels above its last point follow
     // the same extension through the origin that the end point would have given.
-    if (points.full() && x <= n - 1) {
+    if (points.full() && x <= channelCount - 1) {
         const Reper& last = points.at(points.count - 1);
         if (last.channel > 0.0f && x > last.channel) return last.energy * x / last.channel;
     }

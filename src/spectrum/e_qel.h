@@ -111,6 +111,10 @@ class E_qel : public Obj {
     bool sameScale(const E_qel& other) const;
 
   protected:
+    // channelToEnergy for a channel above every point: the extension of a full list, or out of
+    // range.
+    double beyondLastPoint(double x, bool* outOfRange) const;
+
     // Reallocates the table for `channels` channels; sets invalid on failure.
     bool allocateTable(int channels);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -101,6 +102,22 @@ TEST(Smoothing, LongerSpectraGiveTheSameChannelsAs1024) {
         auto x = weights.row(i), y = fresh.row(i);
         ASSERT_TRUE(std::equal(x.begin(), x.end(), y.begin())) << i;
     }
+}
+
+TEST(Smoothing, SessionsOfTheBuiltInModelShareOneTableAndOtherModelsKeepTheirOwn) {
+    SmoothingWeights a, b;
+    EXPECT_EQ(a.row(500).data(), b.row(500).data());
+    // A longer spectrum in one session leaves the other session's rows as they were.
+    a.ensure(3, 4096);
+    EXPECT_EQ(a.rows(), 4096u);
+    EXPECT_EQ(b.rows(), 1024u);
+    EXPECT_TRUE(std::equal(a.row(500).begin(), a.row(500).end(), b.row(500).begin()));
+
+    const SmoothingWeights wide(3, 1024, ResolutionModel{12.0f, 0.662f});
+    EXPECT_NE(wide.row(500).data(), b.row(500).data());
+    EXPECT_LT(wide.row(500)[3], b.row(500)[3]);  // a wider Gaussian has a lower centre
+    const SmoothingWeights narrow(2, 1024);
+    EXPECT_EQ(narrow.row(500).size(), 5u);
 }
 
 TEST(SmoothingCommand, TruncatesBackToCountsAndSaturates) {

@@ -66,6 +66,41 @@ TEST(EnergyScale, FullListOfTwentyPointsIsKeptAndItsTopChannelsFollowTheOrigin) 
     EXPECT_FALSE(bad);
 }
 
+TEST(EnergyScale, EveryTableEntryIsTheConversionOfItsChannel) {
+    // The table is filled by one walk along the points; each entry must still be exactly what
+    // the conversion of that channel gives, on every kind of list.
+    Repers full;
+    full.pointChannels = 1024;
+    for (int i = 1; i <= 20; ++i)
+        full.insert(40.0f * i + 0.3f, 0.004f * 40 * i);
+    Repers oddChannels;
+    oddChannels.pointChannels = 700;
+    for (int i = 0; i < 12; ++i)
+        oddChannels.insert(17.0f + 55.5f * i, 0.1f * i * i + 0.01f);
+    struct Case {
+        const char* what;
+        int channels;
+        Repers points;
+    };
+    const Case cases[] = {
+        {"two points", 1024, test::makePoints(1024, {{5.0f, 0.02f}, {500.0f, 2.0f}})},
+        {"points on whole channels", 1024,
+         test::makePoints(1024, {{0.0f, 0.0f}, {100.0f, 0.3f}, {101.0f, 0.3f}, {1023.0f, 4.0f}})},
+        {"equal channels", 512, test::makePoints(512, {{50.0f, 0.2f}, {50.0f, 0.25f}})},
+        {"falling energies", 1024, test::makePoints(1024, {{10.0f, 1.0f}, {900.0f, 0.5f}})},
+        {"full list", 1024, full},
+        {"fractional channels, rescaled", 2048, oddChannels},
+    };
+    for (const Case& c : cases) {
+        const E_qel s(c.channels, c.points, 0);
+        ASSERT_EQ(s.energyTable.size(), static_cast<std::size_t>(c.channels)) << c.what;
+        for (int i = 0; i < c.channels; ++i)
+            ASSERT_EQ(s.energyTable[static_cast<std::size_t>(i)],
+                      static_cast<float>(s.channelToEnergy(i)))
+                << c.what << ", channel " << i;
+    }
+}
+
 TEST(EnergyScale, UnusableListsAreReplacedByExactlyTheTwoDefaultPoints) {
     struct Case {
         const char* what;
