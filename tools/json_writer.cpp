@@ -2,15 +2,41 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/numbers.h"
 
 namespace zev {
 
-std::string jsonEscape(std::string_view s) {
-    std::string out = "\"";
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+namespace {
+
+// Whether one of the eight bytes at p is below 0x20, '"' or '\\' (exact, by the carry-free
+// byte tests: a byte b is below n when (b - n) borrows into its top bit while b's top bit is 0).
+bool needsEscape(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    constexpr uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    const auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & high; };
+    return ((w - 0x20 * ones) & ~w & high) | zeroByte(w ^ ('"' * ones)) |
+           zeroByte(w ^ ('\\' * ones));
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view s) {
+    out += '"';
+    // Runs of bytes that need no escape are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        // Eight bytes at a time while none of them is a control byte, a quote or a backslash.
+        while (i + 8 <= s.size() && !needsEscape(s.data() + i))
+            i += 8;
+        if (i >= s.size()) break;
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + run, i - run);
+        run = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -27,14 +53,21 @@ std::string jsonEscape(std::string_view s) {
             case '\t':
                 out += "\\t";
                 break;
-            default:
-                if (c < 0x20)
-                    out += cformat("\\u%04x", c);
-                else
-                    out += ch;
+            default: {
+                static const char kHex[] = "0123456789abcdef";
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                out.append(u, sizeof u);
+            }
         }
     }
+    out.append(s.data() + run, s.size() - run);
     out += '"';
+}
+
+std::string jsonEscape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    appendJsonString(out, s);
     return out;
 }
 
@@ -87,14 +120,14 @@ void JsonWriter::endArray() {
 
 void JsonWriter::key(std::string_view k) {
     beforeValue();
-    out_ += jsonEscape(k);
+    appendJsonString(out_, k);
     out_ += indent_ > 0 ? ": " : ":";
     afterKey_ = true;
 }
 
 void JsonWriter::value(std::string_view s) {
     beforeValue();
-    out_ += jsonEscape(s);
+    appendJsonString(out_, s);
 }
 
 namespace {

@@ -54,5 +54,7 @@ class JsonWriter {
 };
 
 std::string jsonEscape(std::string_view s);
+// The same, appended to `out`.
+void appendJsonString(std::string& out, std::string_view s);
 
 }  // namespace zev

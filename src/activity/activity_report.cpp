@@ -108,7 +108,7 @@ std::string naturalActivityTable(const TNukList& list) {
     if (belowMda == kNaturalKinds)
         out += "< МЗА (минимально-значимой активности)\n";
     else
-        out += cformat("%.4g", effective) + " Бк/кг\n";
+        out += formatGeneral(effective, 4) + " Бк/кг\n";
     return out;
 }
 

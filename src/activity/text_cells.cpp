@@ -44,7 +44,7 @@ double roundSignificant(double x, int n) {
 }
 
 std::string cell(double x, int n, int w) {
-    return padLeft(cformat("%.*g", w, roundSignificant(x, n)), w, '_');
+    return padLeft(formatGeneral(roundSignificant(x, n), w), w, '_');
 }
 
 }  // namespace zev

@@ -72,7 +72,7 @@ std::string padLeft(std::string text, std::size_t width, char fill) {
 
 // A number in the stream's default format with precision p, right-aligned in width w.
 std::string num(double v, int p, int w, char fill = '_') {
-    return padLeft(cformat("%.*g", p, v), static_cast<std::size_t>(w), fill);
+    return padLeft(formatGeneral(v, p), static_cast<std::size_t>(w), fill);
 }
 
 // A line of a nuclide other than `own` that the peak at p matches strictly closer than the line

@@ -76,9 +76,18 @@ void Pic_qel::prepare() {
         int e = truncToInt32(w / 3.0);
         if (e <= 3) e = 3;
         float up = 0.0f, down = 0.0f;
-        for (int k = 1; k <= e; ++k) {
-            up += v(q + k);
-            down += v(q - k);
+        if (q - e > 0 && q + e < n_) {
+            // Inside the spectrum: the same sums without the bounds tests.
+            const float* c = work_.data() + q;
+            for (int k = 1; k <= e; ++k) {
+                up += c[k];
+                down += c[-k];
+            }
+        } else {
+            for (int k = 1; k <= e; ++k) {
+                up += v(q + k);
+                down += v(q - k);
+            }
         }
         slope_[q] = up - down;
     }

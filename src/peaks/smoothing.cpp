@@ -37,6 +37,13 @@ std::shared_ptr<SmoothingWeights::Table> buildTable(const ResolutionModel& model
             out[j + halfWidth] = static_cast<float>(w);
         }
     }
+    t->sums.resize(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        float sum = 0.0f;
+        for (std::size_t k = 0; k < len; ++k)
+            sum += t->weights[i * len + k];
+        t->sums[i] = sum;
+    }
     return t;
 }
 
@@ -92,12 +99,9 @@ void smoothInPlace(std::span<float> y, int halfWidth, SmoothingWeights& weights)
     for (std::ptrdiff_t i = h; i + h < n; ++i) {
         const std::span<const float> w = weights.row(static_cast<std::size_t>(i));
         float s = 0.0f;
-        float t = 0.0f;
-        for (int j = -h; j <= h; ++j) {
+        for (int j = -h; j <= h; ++j)
             s += w[j + h] * y[i + j];
-            t += w[j + h];
-        }
-        float v = s / t;
+        float v = s / weights.rowSum(static_cast<std::size_t>(i));
         if (v < 0.0001f) v = 0.0001f;
         y[i] = v;
     }

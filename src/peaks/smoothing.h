@@ -37,12 +37,16 @@ class SmoothingWeights {
     std::size_t rows() const { return rows_; }
     // The 2h + 1 weights of channel i, for offsets -h ... +h.
     std::span<const float> row(std::size_t i) const;
+    float rowSum(std::size_t i) const { return table_->sums[i]; }
 
     // One table of rows of 2h + 1 weights, never changed once built.
     struct Table {
         int halfWidth = 0;
         std::size_t rows = 0;
         std::vector<float> weights;
+        // Per row, the sum of its weights in single precision from -h to +h, the order the
+        // filter adds them in.
+        std::vector<float> sums;
     };
 
   private:

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -30,20 +31,23 @@ private:
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-template <class T>
-T saturate(double v, bool roundHalfUp) {
-    if (std::isnan(v)) return 0;
-    if (roundHalfUp) v += 0.5;
-    constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
-    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
-    if (v <= lo) return std::numeric_limits<T>::min();
-    if (v >= hi) return std::numeric_limits<T>::max();
-    return static_cast<T>(v);
-}
-
 }  // namespace
 
-std::string formatG(double v) { return cformat("%g", v); }
+std::string formatG(double v) {
+    return formatGeneral(v, 6);
+}
+
+std::string formatGeneral(double v, int precision) {
+    // to_chars gives printf's text for finite values without the locale and the
+    // multiple-precision arithmetic of printf; NaN and infinities keep printf's spelling.
+    if (precision >= 0 && precision <= 40 && std::isfinite(v)) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
+                                     precision == 0 ? 1 : precision);
+        if (r.ec == std::errc()) return std::string(buf, r.ptr);
+    }
+    return cformat("%.*g", precision, v);
+}
 
 std::string cformat(const char* fmt, ...) {
     CLocaleScope scope;
@@ -92,7 +96,15 @@ double textToNumber(std::string_view s) {
         while (j < s.size() && isDigit(s[j])) ++j, ++expDigits;
         if (expDigits > 0) end = j;
     }
-    // The validated span holds only characters strtod reads the same in the C locale.
+    // The validated span holds only characters strtod reads the same in the C locale, and
+    // from_chars reads them to the same correctly rounded double without the locale; a value
+    // out of the double's range is left to strtod, whose overflow and underflow results stand.
+    {
+        const std::size_t from = s[start] == '+' ? start + 1 : start;
+        double v = 0.0;
+        const auto r = std::from_chars(s.data() + from, s.data() + end, v);
+        if (r.ec == std::errc() && r.ptr == s.data() + end) return v;
+    }
     std::string text(s.substr(start, end - start));
     CLocaleScope scope;
     double v = std::strtod(text.c_str(), nullptr);
@@ -117,12 +129,6 @@ int32_t textToInt(std::string_view s) {
     if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
 }
-
-int32_t truncToInt32(double v) { return saturate<int32_t>(v, false); }
-int32_t roundToInt32(double v) { return saturate<int32_t>(v, true); }
-uint32_t truncToUint32(double v) { return saturate<uint32_t>(v, false); }
-int16_t truncToInt16(double v) { return saturate<int16_t>(v, false); }
-int64_t truncToInt64(double v) { return saturate<int64_t>(v, false); }
 
 namespace {
 // A finite argument whose result is NaN (domain error) or infinite from a finite argument of a

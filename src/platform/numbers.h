@@ -2,6 +2,7 @@
 // Numbers in text, always in the C locale: Qt takes the user's locale from the environment, and a
 // Russian one would otherwise write and read a decimal comma in the system's files.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@ namespace zev {
 
 // The stream default of the system's files: "%g" with six significant digits.
 std::string formatG(double v);
+// "%.*g" with `precision` significant digits (0 counts as 1), as printf writes it in the C locale.
+std::string formatGeneral(double v, int precision);
 
 // printf-style formatting in the C locale, returning the whole text (no fixed buffer).
 std::string cformat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -23,11 +26,34 @@ int32_t textToInt(std::string_view text);
 
 // Float to integer conversions: truncate towards zero or round half up (+0.5, then truncate),
 // NaN gives 0, out-of-range values saturate to the target range.
-int32_t truncToInt32(double v);
-int32_t roundToInt32(double v);
-uint32_t truncToUint32(double v);
-int16_t truncToInt16(double v);
-int64_t truncToInt64(double v);
+// Inline: the peak engine converts once per channel and candidate.
+namespace detail {
+template <class T>
+T saturate(double v, bool roundHalfUp) {
+    if (v != v) return 0;
+    if (roundHalfUp) v += 0.5;
+    constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if (v <= lo) return std::numeric_limits<T>::min();
+    if (v >= hi) return std::numeric_limits<T>::max();
+    return static_cast<T>(v);
+}
+}  // namespace detail
+inline int32_t truncToInt32(double v) {
+    return detail::saturate<int32_t>(v, false);
+}
+inline int32_t roundToInt32(double v) {
+    return detail::saturate<int32_t>(v, true);
+}
+inline uint32_t truncToUint32(double v) {
+    return detail::saturate<uint32_t>(v, false);
+}
+inline int16_t truncToInt16(double v) {
+    return detail::saturate<int16_t>(v, false);
+}
+inline int64_t truncToInt64(double v) {
+    return detail::saturate<int64_t>(v, false);
+}
 
 // The program-wide math-error rule: a domain error, a singularity or an underflow gives 0; an
 // overflow keeps the library's result; nothing is reported.

@@ -1,7 +1,10 @@
 #include "spectrum/e_qel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "platform/interaction.h"
@@ -21,6 +24,57 @@ bool finite(float v) {
 double interpolate(const Reper& prev, const Reper& cur, double x) {
     return prev.energy + (x - prev.channel) * (static_cast<double>(cur.energy) - prev.energy) /
                              (static_cast<double>(cur.channel) - prev.channel);
+}
+
+// The last few tables each thread computed, by channel count and the exact bits of the points'
+// channels and energies (so that 0 and -0 stay apart).
+struct RememberedTable {
+    int channels = 0;
+    int count = 0;
+    std::array<uint32_t, 2 * Repers::kMaxPoints> bits{};
+    std::vector<float> table;
+};
+constexpr std::size_t kRememberedTables = 4;
+constexpr int kLongestRememberedTable = 16384;
+thread_local std::array<RememberedTable, kRememberedTables> tRemembered;
+thread_local std::size_t tNextRemembered = 0;
+
+RememberedTable keyOf(const E_qel& s) {
+    RememberedTable k;
+    k.channels = s.channelCount;
+    k.count = s.points.count;
+    for (int p = 0; p < s.points.count; ++p) {
+        k.bits[2 * static_cast<std::size_t>(p)] = std::bit_cast<uint32_t>(s.points.at(p).channel);
+        k.bits[2 * static_cast<std::size_t>(p) + 1] =
+            std::bit_cast<uint32_t>(s.points.at(p).energy);
+    }
+    return k;
+}
+
+bool sameKey(const RememberedTable& a, const RememberedTable& b) {
+    return a.channels == b.channels && a.count == b.count && a.bits == b.bits;
+}
+
+bool recallTable(E_qel& s) {
+    if (s.channelCount > kLongestRememberedTable) return false;
+    const RememberedTable k = keyOf(s);
+    for (const RememberedTable& r : tRemembered) {
+        if (!r.table.empty() && sameKey(r, k) && r.table.size() == s.energyTable.size()) {
+            std::copy(r.table.begin(), r.table.end(), s.energyTable.begin());
+            return true;
+        }
+    }
+    return false;
+}
+
+void rememberTable(const E_qel& s) {
+    if (s.channelCount > kLongestRememberedTable) return;
+    RememberedTable& r = tRemembered[tNextRemembered];
+    tNextRemembered = (tNextRemembered + 1) % kRememberedTables;
+    std::vector<float> table = std::move(r.table);
+    r = keyOf(s);
+    table.assign(s.energyTable.begin(), s.energyTable.end());
+    r.table = std::move(table);
 }
 
 }  // namespace
@@ -143,7 +197,10 @@ void E_qel::computeTable() {
     for (int p = 0; ordered && p < points.count; ++p)
         ordered = !std::isnan(points.at(p).channel) &&
                   (p == 0 || points.at(p - 1).channel <= points.at(p).channel);
-    if (ordered) {
+    if (ordered && recallTable(*this)) {
+        // The same points on the same channel count were tabulated a moment ago (a default
+        // record, a copy of the background, every file of a series on one calibration).
+    } else if (ordered) {
         int p = 0;
         for (int i = 0; i < n; ++i) {
             const double x = i;
@@ -158,6 +215,7 @@ void E_qel::computeTable() {
                 e = beyondLastPoint(x, nullptr);
             energyTable[static_cast<std::size_t>(i)] = static_cast<float>(e);
         }
+        rememberTable(*this);
     } else {
         for (int i = 0; i < n; ++i)
             energyTable[static_cast<std::size_t>(i)] = static_cast<float>(channelToEnergy(i));

@@ -177,18 +177,23 @@ class Reader {
     }
     bool readInteger(long long& v) {
         if (failed_) return false;
-        skipBlanks();
+        // Local copies of the position and the end: a count file has a thousand of these.
+        const std::size_t size = s_.size();
+        const char* const text = s_.data();
         std::size_t i = pos_;
+        while (i < size && isBlankByte(static_cast<unsigned char>(text[i])))
+            ++i;
+        pos_ = i;
         bool neg = false;
-        if (i < s_.size() && (s_[i] == '+' || s_[i] == '-')) neg = s_[i++] == '-';
+        if (i < size && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
         const std::size_t digitsStart = i;
         long long acc = 0;
         bool overflow = false;
-        while (i < s_.size() && isDigit(s_[i])) {
+        while (i < size && isDigit(text[i])) {
             if (acc > (std::numeric_limits<long long>::max() - 9) / 10)
                 overflow = true;
             else
-                acc = acc * 10 + (s_[i] - '0');
+                acc = acc * 10 + (text[i] - '0');
             ++i;
         }
         if (i == digitsStart) return false;
@@ -211,10 +216,15 @@ class Reader {
 std::string foldCrLf(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        out += bytes[i];
+    std::size_t from = 0;
+    for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos;
+         cr = bytes.find('\r', cr + 1)) {
+        if (cr + 1 < bytes.size() && bytes[cr + 1] == '\n') {
+            out.append(bytes.data() + from, cr - from);
+            from = cr + 1;
+        }
     }
+    out.append(bytes.data() + from, bytes.size() - from);
     return out;
 }
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/numbers.h"
 
@@ -18,6 +23,40 @@ TEST(FormatG, MatchesTheStreamDefaultOfSixSignificantDigits) {
         {-2.5, "-2.5"},       {860.16, "860.16"},    {0.1 + 0.2, "0.3"},   {20.0, "20"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatG(c.v), c.text) << c.v;
+}
+
+TEST(FormatGeneral, WritesWhatPrintfWritesForEveryPrecisionAndMagnitude) {
+    // Seeded values over the whole range of magnitudes, both signs, the halfway cases of
+    // rounding, and the values printf spells itself.
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  9.5,
+                                  99999.5,
+                                  1e-5,
+                                  1e-4,
+                                  999999.,
+                                  999999.5,
+                                  1234567,
+                                  0.1 + 0.2,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-320, 308);
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    for (double v : values)
+        for (int p : {0, 1, 2, 3, 4, 5, 6, 7, 9, 12, 17}) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*g", p, v);
+            ASSERT_EQ(formatGeneral(v, p), expected) << "precision " << p;
+        }
+    EXPECT_EQ(formatG(0.662), "0.662");
 }
 
 TEST(Cformat, GrowsBeyondAnyFixedBuffer) {
@@ -39,6 +78,33 @@ TEST(TextToNumber, TakesOnlyALeadingDecimalNumber) {
         {"1e-3", 0.001},   {"\t7", 7.0},           {"2e+", 2.0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(textToNumber(c.text), c.v) << c.text;
+}
+
+TEST(TextToNumber, ReadsEveryDecimalTextAsStrtodDoes) {
+    // Correct rounding, long mantissas, and the ends of the range where strtod overflows to
+    // infinity or underflows to zero.
+    std::vector<std::string> texts = {"1e400",
+                                      "-1e400",
+                                      "1e-400",
+                                      "2.4703282292062328e-324",
+                                      "0.1000000000000000055511151231257827",
+                                      "+.5e+3",
+                                      std::string(400, '9') + ".5"};
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<int> digit(0, 9), length(1, 25), exponent(-330, 310);
+    for (int i = 0; i < 2000; ++i) {
+        std::string t = i % 2 ? "-" : "";
+        for (int k = length(rng); k > 0; --k)
+            t += static_cast<char>('0' + digit(rng));
+        t.insert(t.size() / 2 + 1, ".");
+        t += "e" + std::to_string(exponent(rng));
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        const double expected = std::strtod(t.c_str(), nullptr);
+        const double got = textToNumber(t);
+        ASSERT_TRUE(got == expected && std::signbit(got) == std::signbit(expected)) << t;
+    }
 }
 
 TEST(TextToInt, ReadsLeadingDigitsAndSaturates) {

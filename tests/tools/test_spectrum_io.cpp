@@ -231,6 +231,37 @@ TEST(SpeExport, ALinearScaleIsWrittenExactlyAndReadBack) {
             << c;
 }
 
+TEST(JsonText, EscapesEveryByteWhereverItStands) {
+    // The escaping skips eight bytes at a time: each byte value is tried at every offset of
+    // an eight-byte word, among plain and Cyrillic text.
+    const auto reference = [](std::string_view s) {
+        std::string out = "\"";
+        for (unsigned char c : s) {
+            if (c == '"')
+                out += "\\\"";
+            else if (c == '\\')
+                out += "\\\\";
+            else if (c == '\n')
+                out += "\\n";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c < 0x20)
+                out += cformat("\\u%04x", c);
+            else
+                out += static_cast<char>(c);
+        }
+        return out + "\"";
+    };
+    for (int b = 0; b < 256; ++b)
+        for (std::size_t at = 0; at < 19; ++at) {
+            std::string s = at % 2 ? std::string(24, 'x') : "Бк/кг и мкКи, 0.5 кг....";
+            s[at] = static_cast<char>(b);
+            ASSERT_EQ(jsonEscape(s), reference(s)) << "byte " << b << " at " << at;
+        }
+}
+
 TEST(JsonText, IsValidJsonWithExactNumbers) {
     JsonWriter w;
     w.beginObject();
