@@ -11,6 +11,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/file_cache.h"
+
 namespace zev {
 
 namespace {
@@ -80,6 +82,8 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
         setError(error, "cannot close " + path.string() + ": " + std::strerror(e));
         return false;
     }
+    // Whatever this process wrote is read from the disk again.
+    forgetFileReadings();
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int e = errno;
         ::unlink(temp.c_str());
@@ -96,12 +100,33 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
 }
 
 std::optional<std::string> readFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::string out;
+    // A folder opens but holds no bytes: it reads as an empty file, as a stream reads it.
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return out;
+    }
+    // The size is a hint only: files of /proc say 0, and a file may grow while it is read.
+    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+    out.resize(capacity);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    return out;
 }
 
 }  // namespace zev

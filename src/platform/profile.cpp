@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
+#include "platform/file_cache.h"
 #include "platform/numbers.h"
 
 namespace zev {
@@ -63,7 +64,7 @@ Profile Profile::parse(std::string_view bytes) {
 }
 
 Profile Profile::load(const std::filesystem::path& path) {
-    auto bytes = readFileBytes(path);
+    const auto bytes = readFileShared(path);
     if (!bytes) return Profile{};
     return parse(*bytes);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/atomic_file.h"
+#include "platform/file_cache.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/words.h"
@@ -58,7 +59,8 @@ ParamLoad loadParamVectorsFromFile(const std::filesystem::path& path, ParamVecto
                                    Interaction* ui) {
     if (path.empty()) return ParamLoad::CannotOpen;
     const std::string shown = path.string();
-    const auto bytes = readFileBytes(path);
+    // Every spectrum read loads this file; unchanged, its bytes come from the last reading.
+    const auto bytes = readFileShared(path);
     if (!bytes) {
         if (ui)
             ui->messageOnce("akprob.open:" + shown,

@@ -1,0 +1,25 @@
+#pragma once
+// The settings and calibration files are read by every lookup and every spectrum read, many
+// times a second in a batch. Their bytes are kept here between reads and handed out again while
+// the file on disk is unchanged: same device and inode, size, modification and change times.
+// A file changed less than a moment before it was read may still change within the same tick
+// of the file system's clock, so such a reading is never trusted again; and any file this
+// process writes drops every kept reading. Changes on disk are therefore seen at the next read,
+// as if the file were read every time.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace zev {
+
+// The whole file, or nullptr when it cannot be opened or read (readFileBytes' rule).
+std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& path);
+
+// Forgets every kept reading. writeFileAtomic calls it.
+void forgetFileReadings();
+
+// Test hook: how old (seconds) a file's times must be for a reading of it to be kept; 2 unless
+// a test sets it. Only tests call this.
+void setFileSettleSecondsForTesting(double seconds);
+
+}  // namespace zev

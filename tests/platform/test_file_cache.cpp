@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/file_cache.h"
+#include "platform/profile.h"
+#include "support/temp_dir.h"
+
+namespace zev {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Readings are kept at once here; the moment a file must stand still is the subject of no test,
+// since it depends on the clock.
+class FileCache : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setFileSettleSecondsForTesting(-1e9);
+        forgetFileReadings();
+    }
+    void TearDown() override {
+        setFileSettleSecondsForTesting(2.0);
+        forgetFileReadings();
+    }
+    const test::TempDir tmp{"zev_file_cache"};
+};
+
+void writeInPlace(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+TEST_F(FileCache, AnUnchangedFileIsReadOnceAndItsBytesShared) {
+    const fs::path p = tmp.write("ZEV.INI", "[main]\r\nKRepMin=700\r\n");
+    const auto a = readFileShared(p);
+    const auto b = readFileShared(p);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(*a, "[main]\r\nKRepMin=700\r\n");
+    EXPECT_EQ(a.get(), b.get());
+}
+
+TEST_F(FileCache, EveryChangeOnDiskIsSeenAtTheNextRead) {
+    const fs::path p = tmp.write("AKPROB.REP", "1\r\n1\r\n5\r\n");
+    ASSERT_EQ(*readFileShared(p), "1\r\n1\r\n5\r\n");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<std::string> expected;
+    } steps[] = {
+        {"written by this process", [&] { writeFileAtomic(p, "1\r\n1\r\n6\r\n"); },
+         "1\r\n1\r\n6\r\n"},
+        {"rewritten in place by another writer, longer",
+         [&] { writeInPlace(p, "1\r\n1\r\n7.5\r\n"); }, "1\r\n1\r\n7.5\r\n"},
+        {"replaced by another file",
+         [&] {
+             const fs::path other = tmp.write("other", "2\r\n");
+             fs::rename(other, p);
+         },
+         "2\r\n"},
+        {"removed", [&] { fs::remove(p); }, std::nullopt},
+        {"made again", [&] { tmp.write("AKPROB.REP", "3\r\n"); }, "3\r\n"},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const auto got = readFileShared(p);
+        if (s.expected) {
+            ASSERT_TRUE(got) << s.what;
+            EXPECT_EQ(*got, *s.expected) << s.what;
+        } else {
+            EXPECT_FALSE(got) << s.what;
+        }
+    }
+}
+
+TEST_F(FileCache, AFolderReadsAsNoBytesAndAMissingFileAsUnreadable) {
+    EXPECT_EQ(*readFileShared(tmp.path()), "");
+    EXPECT_EQ(readFileBytes(tmp.path()).value(), "");
+    EXPECT_FALSE(readFileShared(tmp / "missing"));
+    EXPECT_FALSE(readFileBytes(tmp / "missing"));
+}
+
+TEST_F(FileCache, SettingsWrittenKeyByKeyAreReadBackEachTime) {
+    const fs::path ini = tmp.write("ZEV.INI", "[Filtr]\r\nNFiltr=0\r\n");
+    for (int v = 1; v <= 5; ++v) {
+        ASSERT_TRUE(writePrivateProfileString("Filtr", "NFiltr", std::to_string(v), ini));
+        EXPECT_EQ(getPrivateProfileInt("Filtr", "NFiltr", -1, ini), v);
+    }
+}
+
+TEST_F(FileCache, ManyThreadsReadingAndOneWritingAlwaysGetAWholeVersion) {
+    const fs::path p = tmp.write("ZEV.INI", std::string(3000, 'a'));
+    std::vector<std::thread> readers;
+    std::atomic<bool> torn{false};
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                const auto b = readFileShared(p);
+                if (!b || b->size() != 3000 || b->find_first_not_of((*b)[0]) != std::string::npos)
+                    torn = true;
+            }
+        });
+    for (char c = 'b'; c <= 'k'; ++c)
+        writeFileAtomic(p, std::string(3000, c));
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(*readFileShared(p), std::string(3000, 'k'));
+}
+
+}  // namespace
+}  // namespace zev
