@@ -222,7 +222,8 @@ void DialogCommands::openLibraries() {
     ADNLib::Hooks hooks;
     hooks.help = help_;
     hooks.openFile = [this](const QString& caption, const QString& filter, const QString& dir) {
-        return files_.openFile(caption, filter, dir);
+        return files_.openOrNewFile(caption, filter, dir,
+                                    QString::fromUtf8(ADNLibAd::kDefaultSuffix));
     };
     hooks.initialDirectory = QString::fromStdString(ctx_.paths.programDir.string());
     ADNLib dialog(*ctx_.libraries, ctx_.ui, std::move(hooks), &frame_);

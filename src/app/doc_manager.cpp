@@ -644,8 +644,13 @@ bool DocManager::queryClose(TFrameDocument& doc) {
     while (doc.isDirty()) {
         const std::string caption =
             doc.title().empty() ? std::string(stringResource(32503)) : doc.title();
-        const Answer a =
-            ctx_.ui.message(stringResource(32508), caption, Buttons::YesNoCancel, Icon::Question);
+        // Closing the program asks about one document after another: each question names its
+        // document and the file "Да" writes, so nothing is saved where the user did not look.
+        const std::filesystem::path where = redirectedSavePath(doc);
+        const std::string question =
+            std::string(stringResource(32508)) + "\n\n" + caption + "\n" +
+            (where.empty() ? std::string("Имя файла будет запрошено.") : "Файл: " + where.string());
+        const Answer a = ctx_.ui.message(question, caption, Buttons::YesNoCancel, Icon::Question);
         if (a == Answer::Cancel) return false;
         if (a == Answer::No) {
             // The window goes away: the changes are dropped without reading the file again.

@@ -33,6 +33,12 @@ void prepare(QFileDialog& dlg, const QString& caption, const QString& filter,
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
 }
 
+// The first chosen file, std::nullopt when cancelled.
+std::optional<QString> chooseOne(QFileDialog& dlg) {
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().front();
+}
+
 }  // namespace
 
 QStringList QtFileChooser::openFiles(const QString& caption, const QString& filter,
@@ -51,8 +57,18 @@ std::optional<QString> QtFileChooser::openFile(const QString& caption, const QSt
     prepare(dlg, caption, filter, directory);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return dlg.selectedFiles().front();
+    return chooseOne(dlg);
+}
+
+std::optional<QString> QtFileChooser::openOrNewFile(const QString& caption, const QString& filter,
+                                                    const QString& directory,
+                                                    const QString& defaultSuffix) {
+    // A name that does not exist yet is taken: the caller asks before it creates the file.
+    QFileDialog dlg(parent_);
+    prepare(dlg, caption, filter, directory);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(defaultSuffix);
+    return chooseOne(dlg);
 }
 
 std::optional<QString> QtFileChooser::saveFile(const QString& caption, const QString& filter,
@@ -74,8 +90,7 @@ std::optional<QString> QtFileChooser::saveFile(const QString& caption, const QSt
         const QString first = f.mid(open + 3).section(QLatin1Char(' '), 0, 0);
         dlg.setDefaultSuffix(QString(first).remove(QLatin1Char(')')));
     });
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    return dlg.selectedFiles().front();
+    return chooseOne(dlg);
 }
 
 }  // namespace zev

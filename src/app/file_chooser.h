@@ -18,6 +18,14 @@ class FileChooser {
     // One file (Load, the archive directory's browse); std::nullopt when cancelled.
     virtual std::optional<QString> openFile(const QString& caption, const QString& filter,
                                             const QString& directory) = 0;
+    // One file that may not exist yet (the file a new library is kept in); std::nullopt when
+    // cancelled. Without a dialog of its own a chooser answers as for openFile.
+    virtual std::optional<QString> openOrNewFile(const QString& caption, const QString& filter,
+                                                 const QString& directory,
+                                                 const QString& defaultSuffix) {
+        (void)defaultSuffix;
+        return openFile(caption, filter, directory);
+    }
     // A file to save to; std::nullopt when cancelled. The dialog does not ask about an
     // existing file: the command asks with its own text.
     virtual std::optional<QString> saveFile(const QString& caption, const QString& filter,
@@ -33,6 +41,9 @@ class QtFileChooser : public FileChooser {
                           const QString& directory) override;
     std::optional<QString> openFile(const QString& caption, const QString& filter,
                                     const QString& directory) override;
+    std::optional<QString> openOrNewFile(const QString& caption, const QString& filter,
+                                         const QString& directory,
+                                         const QString& defaultSuffix) override;
     std::optional<QString> saveFile(const QString& caption, const QString& filter,
                                     const QString& directory,
                                     const QString& defaultSuffix) override;

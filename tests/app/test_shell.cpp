@@ -463,11 +463,34 @@ class TestShell : public QObject {
         shell.ui.expectMessage(Answer::Yes);
         QVERIFY(shell.frame().close());
         QCOMPARE(shell.ui.messages().back().text,
-                 std::string("Документ был изменен.\n\nХотите сохранить изменения ?"));
+                 "Документ был изменен.\n\nХотите сохранить изменения ?\n\nФон\nФайл: " +
+                     shell.ws.paths().defaultBackground.string());
         QCOMPARE(shell.ui.messages().back().caption, std::string("Фон"));
         Frame_qel back(16, Repers{}, 0);
         QVERIFY(loadQelFile(back, shell.ws.paths().defaultBackground));
         QCOMPARE(back.measuredCounts[10], 42);
+    }
+
+    void exitNamesEachChangedDocumentAndTheFileItGoesTo() {
+        Shell shell;
+        shell.buffer(kBufSignal).setDirty();
+        shell.buffer(kBufNakop).setDirty();
+        TFrameDocument* fresh = shell.docs().newSpectrum();
+        fresh->setPath(std::nullopt);
+        fresh->setDirty();
+        for (int i = 0; i < 3; ++i)
+            shell.ui.expectMessage(Answer::No);
+        QVERIFY(shell.frame().close());
+        const std::string head = "Документ был изменен.\n\nХотите сохранить изменения ?\n\n";
+        std::vector<std::string> asked;
+        for (const auto& m : shell.ui.messages())
+            asked.push_back(m.text);
+        const std::vector<std::string> expected = {
+            head + "Сигнал\nФайл: " + (shell.ws.dir() / "SIGNAL.QEL").string(),
+            head + "Накопление\nФайл: " + (shell.ws.dir() / "NAKOP.QEL").string(),
+            head + "Новый спектр 1   \nИмя файла будет запрошено.",
+        };
+        QCOMPARE(asked, expected);
     }
 
     void cancelOnCloseKeepsTheProgramOpen() {

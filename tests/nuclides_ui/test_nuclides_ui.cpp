@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -74,6 +76,7 @@ class TestNuclidesUi : public QObject {
     void editorLines();
     void editorFieldsAdmitOnlyNumberCharacters();
     void addDialogBrowsesWithTheLibraryFilter();
+    void browsingToANewFileAsksBeforeCreatingItAndAddsTheExtension();
 
   private:
     void writeLibrary(const std::string& name, const NukLib& lib);
@@ -438,6 +441,46 @@ void TestNuclidesUi::addDialogBrowsesWithTheLibraryFilter() {
     add.browse();
     QCOMPARE(add.path(), QStringLiteral("/data/libs/extra.nlb"));
     QCOMPARE(add.description(), QStringLiteral("d"));
+}
+
+void TestNuclidesUi::browsingToANewFileAsksBeforeCreatingItAndAddsTheExtension() {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.nlb"));
+    QVERIFY(writeFileAtomic(existing.toStdString(), "x"));
+    struct Case {
+        QString typed;
+        std::optional<Answer> question;  // none: no question is asked
+        QString field;                   // what the path field holds afterwards
+    };
+    const QString fresh = dir.filePath(QStringLiteral("fresh.nlb"));
+    const Case cases[] = {
+        {existing, std::nullopt, existing},
+        {dir.filePath(QStringLiteral("old")), std::nullopt, existing},
+        {dir.filePath(QStringLiteral("fresh")), Answer::Yes, fresh},
+        {fresh, Answer::No, QStringLiteral("p")},
+    };
+    for (const Case& k : cases) {
+        test::ScriptedInteraction ui;
+        if (k.question) ui.expectMessage(*k.question);
+        ADNLibAd add(
+            QStringLiteral("d"), QStringLiteral("p"),
+            [&](const QString&, const QString&, const QString&) {
+                return std::optional<QString>(k.typed);
+            },
+            dir.path());
+        add.setInteraction(&ui);
+        add.browse();
+        QCOMPARE(add.path(), k.field);
+        QCOMPARE(ui.messageCount(), k.question ? 1 : 0);
+        if (k.question) {
+            QCOMPARE(ui.messages()[0].text, "Файл " +
+                                                QDir::toNativeSeparators(fresh).toStdString() +
+                                                " не существует.\nСоздать новый файл?");
+            QCOMPARE(ui.messages()[0].caption, std::string("Библиотека нуклидов"));
+            QCOMPARE(ui.messages()[0].buttons, Buttons::YesNo);
+        }
+    }
+    QVERIFY(!QFileInfo::exists(fresh));  // the library's file is made when the editor accepts
 }
 
 QTEST_MAIN(TestNuclidesUi)

@@ -1,11 +1,15 @@
+#include <QApplication>
 #include <QFontInfo>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "protocol/ui/protocol_printer.h"
 #include "protocol_ui_fixture.h"
+#include "support/qt_test_support.h"
 
 using namespace zev;
 using zev::test::ProtocolUiFixture;
@@ -30,6 +34,7 @@ class TestProtocolPrinting : public QObject {
     void theTextFontIsAFixedPitchFontWithCyrillic();
     void theProtocolPrintsToAPdfWithoutAPrinter();
     void aSpectrumWindowPrintsOnOnePage();
+    void thePrinterSetupOffersTheChoiceOfPrinter();
 
   private:
     int unscripted_ = 0;
@@ -121,6 +126,22 @@ void TestProtocolPrinting::aSpectrumWindowPrintsOnOnePage() {
     QVERIFY(!session.print(f.view.get()));
     QCOMPARE(f.ui.messages().at(0).text,
              std::string("Невозможно записать файл /proc/zev-cannot-write/x.pdf"));
+}
+
+// "Настройки принтера..." is where the printer is chosen, not only its page.
+void TestProtocolPrinting::thePrinterSetupOffersTheChoiceOfPrinter() {
+    test::ScriptedInteraction ui;
+    ProtocolPrinter printer(ui);
+    QString title;
+    bool pageRange = true;
+    test::whenShown<QPrintDialog>([&](QPrintDialog* d) {
+        title = d->windowTitle();
+        pageRange = d->testOption(QAbstractPrintDialog::PrintPageRange);
+        d->reject();
+    });
+    QVERIFY(!printer.setup(nullptr));
+    QCOMPARE(title, QString::fromUtf8("Настройки принтера"));
+    QVERIFY(!pageRange);
 }
 
 QTEST_MAIN(TestProtocolPrinting)

@@ -129,6 +129,7 @@ void ADNLib::addLibrary() {
     ADNLibAd dialog(QString::fromStdString(catalog_.selectedDescription()),
                     QString::fromStdString(catalog_.selectedPath()), hooks_.openFile,
                     hooks_.initialDirectory, this);
+    dialog.setInteraction(&ui_);
     if (dialog.exec() != QDialog::Accepted) return;
     const bool empty =
         catalog_.addLibrary(dialog.description().toStdString(), dialog.path().toStdString(), &ui_);

@@ -1,12 +1,15 @@
 #include "nuclides/ui/adnlibad.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/interaction.h"
 #include "platform/ui/dialog_controls.h"
 
 namespace zev {
@@ -93,7 +96,20 @@ void ADNLibAd::browse() {
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
             chosen = dlg.selectedFiles().front();
     }
-    if (chosen) path_->setText(*chosen);
+    if (!chosen || chosen->isEmpty()) return;
+    QString file = *chosen;
+    if (QFileInfo(file).suffix().isEmpty()) {
+        if (!file.endsWith(QLatin1Char('.'))) file += QLatin1Char('.');
+        file += QString::fromUtf8(kDefaultSuffix);
+    }
+    if (!QFileInfo::exists(file) && ui_) {
+        const std::string question = "Файл " + QDir::toNativeSeparators(file).toStdString() +
+                                     " не существует.\nСоздать новый файл?";
+        if (ui_->message(question, windowTitle().toStdString(), Buttons::YesNo, Icon::Question) !=
+            Answer::Yes)
+            return;
+    }
+    path_->setText(file);
 }
 
 }  // namespace zev

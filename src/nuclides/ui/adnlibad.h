@@ -8,6 +8,8 @@ class QLineEdit;
 
 namespace zev {
 
+class Interaction;
+
 class ADNLibAd : public QDialog {
     Q_OBJECT
   public:
@@ -29,11 +31,15 @@ class ADNLibAd : public QDialog {
     QLineEdit* pathField() const { return path_; }
     QLineEdit* descriptionField() const { return description_; }
 
-    // "Пролистать...": the chosen file goes into the path field.
+    // "Пролистать...": the chosen file goes into the path field; a name without an extension
+    // gets ".nlb", and a file that does not exist yet is only taken after the question whether
+    // to create it (asked through `ui`; without one it is taken).
     void browse();
+    void setInteraction(Interaction* ui) { ui_ = ui; }
 
   private:
     OpenFileHook openFile_;
+    Interaction* ui_ = nullptr;
     QString directory_;
     QLineEdit* path_ = nullptr;
     QLineEdit* description_ = nullptr;

@@ -1,7 +1,6 @@
 #include "protocol/ui/protocol_printer.h"
 
 #include <QFontMetrics>
-#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -24,8 +23,15 @@ bool platformPrintDialog(QPrinter& printer, QWidget* parent) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool platformPageSetup(QPrinter& printer, QWidget* parent) {
-    QPageSetupDialog dialog(&printer, parent);
+// The printer setup chooses the printer as well as its paper; it prints nothing, so the choices
+// that belong to one printing (pages, copies of a selection) are left out.
+bool platformPrinterSetup(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QString::fromUtf8("Настройки принтера"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintShowPageSize, true);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -47,7 +53,7 @@ std::filesystem::path partPath(const std::filesystem::path& p) {
 }  // namespace
 
 ProtocolPrinter::ProtocolPrinter(Interaction& ui)
-    : confirm(&platformPrintDialog), pageSetup(&platformPageSetup), ui_(ui) {}
+    : confirm(&platformPrintDialog), pageSetup(&platformPrinterSetup), ui_(ui) {}
 
 ProtocolPrinter::~ProtocolPrinter() = default;
 

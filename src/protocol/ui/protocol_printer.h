@@ -36,7 +36,7 @@ class ProtocolPrinter {
     bool printText(const QString& text, const QString& documentName, QWidget* parent);
     // A window (a spectrum view prints its plot black on white), scaled to the page, one page.
     bool printWindow(QWidget& window, const QString& documentName, QWidget* parent);
-    // 24338: the printer's page setup.
+    // 24338: the printer setup (the printer, its paper and orientation).
     bool setup(QWidget* parent);
 
     // Set while a page is being printed.
@@ -46,7 +46,7 @@ class ProtocolPrinter {
 
     // The print dialog; by default the platform's. False cancels the printing.
     std::function<bool(QPrinter&, QWidget* parent)> confirm;
-    // The page setup dialog; by default the platform's.
+    // The printer setup dialog; by default the platform's print dialog in its setup form.
     std::function<bool(QPrinter&, QWidget* parent)> pageSetup;
     // Where a PDF goes without a printer.
     std::filesystem::path pdfDirectory;
