@@ -1,5 +1,7 @@
 #include "dose/dose_measurement.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <utility>
 
@@ -51,6 +53,7 @@ DoseMeasurement::DoseMeasurement(DoseState& state, DoseDevice& device,
       ui_(ui),
       clock_(clock),
       iniPath_(std::move(iniPath)) {
+    trend_.reserve(kTrendCapacity);
     device_.enableDoseChannels(1);
     state_.DoseChannel = DoseState::kChannelI;
 
@@ -63,6 +66,7 @@ DoseMeasurement::DoseMeasurement(DoseState& state, DoseDevice& device,
     windowLength_ = truncToInt16(readDozaNumber(ini, "WinSize", "20"));
     exposureLength_ = truncToInt16(readDozaNumber(ini, "ExpTime", "1"));
     artLimit_ = readDozaNumber(ini, "ArtLimit", "0.95");
+    alarmLogInReport_ = ini.getInt(kDozaSection, "AlarmLogReport", 0) != 0;
 
     fields.lim1 = cformat("%.2f", state_.Lim1);
     fields.lim2 = cformat("%.2f", state_.Lim2);
@@ -249,6 +253,41 @@ void DoseMeasurement::setAlarmLevel(double s) {
     if (s > state_.Lim2) level = 2;
     if (s > state_.Lim3) level = 3;
     state_.AlarmLevel = level;
+    if (level == recordedLevel_) return;
+    // Every change of the level is recorded with its time: a PC without a speaker would
+    // otherwise keep no trace of an alarm.
+    recordedLevel_ = level;
+    const std::time_t now = clock_.wallTime();
+    std::tm t{};
+    localtime_r(&now, &t);
+    if (alarmLog_.size() > kMaxLines - 1) alarmLog_.pop_front();
+    alarmLog_.push_back(cformat("%s.%s %s:%s:%s\tУровень тревоги: %s, канал %s, %.3f мкЗв/час",
+                                twoDigits(t.tm_mday).c_str(), twoDigits(t.tm_mon + 1).c_str(),
+                                twoDigits(t.tm_hour).c_str(), twoDigits(t.tm_min).c_str(),
+                                twoDigits(t.tm_sec).c_str(),
+                                std::string(alarmLevelName(level)).c_str(),
+                                std::string(channelName(state_.DoseChannel)).c_str(), s));
+    ++alarmLogRevision_;
+}
+
+std::string_view DoseMeasurement::alarmLevelName(int level) {
+    static constexpr std::string_view names[] = {"нет", "I", "II", "III"};
+    return names[std::clamp(level, 0, 3)];
+}
+
+std::string_view DoseMeasurement::channelName(uint8_t channel) {
+    return channel == DoseState::kChannelII ? "II" : "I";
+}
+
+void DoseMeasurement::addTrendPoint(double s) {
+    const TrendPoint p{clock_.monotonicMs(), s, state_.DoseChannel};
+    if (trend_.size() < kTrendCapacity) {
+        trend_.push_back(p);
+    } else {
+        trend_[trendStart_] = p;
+        trendStart_ = (trendStart_ + 1) % trend_.size();
+    }
+    ++trendRevision_;
 }
 
 DoseMeasurement::TickResult DoseMeasurement::tick(bool windowVisible) {
@@ -275,12 +314,14 @@ DoseMeasurement::TickResult DoseMeasurement::tick(bool windowVisible) {
     }
     if (!running_) {
         state_.AlarmLevel = 0;
+        recordedLevel_ = 0;
         return TickResult::Running;
     }
     double s = 0.0;
     if (!acceptReading(s)) return TickResult::Running;
     pollBattery();
     setAlarmLevel(s);
+    addTrendPoint(s);
 
     readings_[static_cast<std::size_t>(readingIndex_)] = s;
     ++readingIndex_;
@@ -393,6 +434,14 @@ bool DoseMeasurement::saveReport(std::string_view chosenName) {
         text += '\n';
     }
     text += "\n\n";
+    if (alarmLogInReport_ && !alarmLog_.empty()) {
+        text += " Смена уровня тревоги:\n\n";
+        for (const std::string& line : alarmLog_) {
+            text += line;
+            text += '\n';
+        }
+        text += "\n\n";
+    }
     if (!writeFileAtomic(std::filesystem::path(name), toDosText(text))) {
         ui_.message("Указанный файл отчета создать не удалось", kErrorCaption, Buttons::Ok,
                     Icon::None);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dose/beeper.h"
 #include "dose/dose_device.h"
@@ -35,10 +36,19 @@ struct DozaFieldTexts {
     std::string lim3;          // "III порог"
 };
 
+// One accepted reading of the session, for the trend plot.
+struct TrendPoint {
+    int64_t ms = 0;     // the clock's monotonic time of the reading
+    double rate = 0.0;  // µSv/h
+    uint8_t channel = DoseState::kChannelI;
+};
+
 class DoseMeasurement {
   public:
     static constexpr int kMaxExposure = 100;
     static constexpr std::size_t kMaxLines = 1002;
+    // Readings kept for the trend plot; older ones give way (an hour at one reading a second).
+    static constexpr std::size_t kTrendCapacity = 3600;
     static constexpr uint8_t kSettleToChannelII = 150;
     static constexpr uint8_t kSettleToChannelI = 50;
     // Tab stops of the protocol list, dialog units.
@@ -84,6 +94,26 @@ class DoseMeasurement {
     uint64_t linesRevision() const { return linesRevision_; }
     bool soundChecked() const { return state_.SoundOn; }
 
+    // The readings of the session, oldest first.
+    std::size_t trendSize() const { return trend_.size(); }
+    const TrendPoint& trendAt(std::size_t i) const {
+        return trend_[(trendStart_ + i) % trend_.size()];
+    }
+    // Grows with every reading, so a plot can tell when to repaint.
+    uint64_t trendRevision() const { return trendRevision_; }
+
+    // Every change of the alarm level while measuring, with its time: "dd.mm hh:mm:ss\t
+    // Уровень тревоги: II, канал I, 0.853 мкЗв/час". Kept beside the exposure lines (whose
+    // numbering and statistics it leaves alone) and shown by the window under them. The report
+    // ends with it only when [doza] AlarmLogReport=1: by default the report keeps its own
+    // layout. At most kMaxLines, the oldest give way.
+    const std::deque<std::string>& alarmLog() const { return alarmLog_; }
+    uint64_t alarmLogRevision() const { return alarmLogRevision_; }
+
+    // "нет", "I", "II", "III": the alarm level in words.
+    static std::string_view alarmLevelName(int level);
+    static std::string_view channelName(uint8_t channel);
+
     bool running() const { return running_; }
     int exposureLength() const { return exposureLength_; }
     int windowLength() const { return windowLength_; }
@@ -101,6 +131,7 @@ class DoseMeasurement {
     void pollBattery();
     void setAlarmLevel(double s);
     void addResultLine(double e);
+    void addTrendPoint(double s);
     bool writeSettings();
 
     DoseState& state_;
@@ -135,6 +166,17 @@ class DoseMeasurement {
     std::deque<std::string> lines_;
     int selected_ = -1;
     uint64_t linesRevision_ = 0;
+
+    // A ring of at most kTrendCapacity points, its room taken at once so a long session does
+    // not grow.
+    std::vector<TrendPoint> trend_;
+    std::size_t trendStart_ = 0;
+    uint64_t trendRevision_ = 0;
+    // The level the alarm log last recorded while measuring.
+    uint8_t recordedLevel_ = 0;
+    std::deque<std::string> alarmLog_;
+    bool alarmLogInReport_ = false;
+    uint64_t alarmLogRevision_ = 0;
 };
 
 }  // namespace zev

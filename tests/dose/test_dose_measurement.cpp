@@ -534,5 +534,66 @@ TEST_F(DoseMeasurementTest, TheReportIsWrittenWholeOrReportedAsFailed) {
     EXPECT_EQ(readBytes(dir / "dose.txt"), expected);
 }
 
+TEST_F(DoseMeasurementTest, EveryAlarmLevelChangeIsLoggedWithItsTimeChannelAndReading) {
+    writeIni("[doza]\r\nkdoza=1\r\nk2doza=1\r\nLim1=1\r\nLim2=10\r\nLim3=100\r\n");
+    auto& dm = open();
+    // Channel I: the readings stay below the switching level, so the channel does not change.
+    device.channelI = sequence({0.5, 2.0, 2.5, 0.4, 0.6});
+    dm.fields.exposure = "1";
+    dm.continuousClicked(true);
+    dm.start();
+    const uint8_t expectedLevels[] = {0, 1, 1, 0, 0};
+    for (uint8_t level : expectedLevels) {
+        dm.tick();
+        EXPECT_EQ(state.AlarmLevel, level);
+        clock.advance(1000);
+    }
+    ASSERT_EQ(dm.alarmLog().size(), 2u);
+    EXPECT_EQ(dm.alarmLog()[0], "14.11 22:13:21\tУровень тревоги: I, канал I, 2.000 мкЗв/час");
+    EXPECT_EQ(dm.alarmLog()[1], "14.11 22:13:23\tУровень тревоги: нет, канал I, 0.400 мкЗв/час");
+    // The exposure lines keep their own numbering.
+    EXPECT_EQ(dm.lines().size(), 5u);
+    EXPECT_EQ(dm.lines()[4].substr(0, 3), "  5");
+
+    // The trend holds every reading in order.
+    ASSERT_EQ(dm.trendSize(), 5u);
+    EXPECT_EQ(dm.trendAt(1).rate, 2.0);
+    EXPECT_EQ(dm.trendAt(4).ms - dm.trendAt(0).ms, 4000);
+    EXPECT_EQ(dm.trendAt(0).channel, DoseState::kChannelI);
+
+    // The report keeps its layout unless the log is asked for.
+    ASSERT_TRUE(dm.saveReport((dir / "plain.txt").string()));
+    EXPECT_EQ(readBytes(dir / "plain.txt").find(utf8ToCp1251("Смена уровня")), std::string::npos);
+}
+
+TEST_F(DoseMeasurementTest, TheAlarmLogEndsTheReportWhenAskedFor) {
+    writeIni("[doza]\r\nkdoza=1\r\nk2doza=1\r\nLim1=1\r\nAlarmLogReport=1\r\n");
+    auto& dm = open();
+    device.channelI = constant(2.5);
+    dm.start();
+    dm.tick();
+    ASSERT_TRUE(dm.saveReport((dir / "dose.txt").string()));
+    const std::string text = readBytes(dir / "dose.txt");
+    EXPECT_NE(text.find(utf8ToCp1251(" Смена уровня тревоги:\r\n\r\n14.11 22:13:20\tУровень "
+                                     "тревоги: I, канал I, 2.500 мкЗв/час\r\n")),
+              std::string::npos);
+}
+
+TEST_F(DoseMeasurementTest, TheTrendKeepsTheLatestReadingsInAFixedRoom) {
+    unitCoefficients();
+    auto& dm = open();
+    double next = 0.0;
+    device.channelI = [&next] { return next += 0.001; };
+    dm.fields.exposure = "100";
+    dm.continuousClicked(true);
+    dm.start();
+    const std::size_t n = DoseMeasurement::kTrendCapacity + 10;
+    for (std::size_t i = 0; i < n; ++i)
+        dm.tick();
+    ASSERT_EQ(dm.trendSize(), DoseMeasurement::kTrendCapacity);
+    EXPECT_NEAR(dm.trendAt(0).rate, 0.011, 1e-9);
+    EXPECT_NEAR(dm.trendAt(DoseMeasurement::kTrendCapacity - 1).rate, n * 0.001, 1e-9);
+}
+
 }  // namespace
 }  // namespace zev::test

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 
 #include "dose/dose_state.h"
 #include "dose/ui/beeper_timer.h"
+#include "dose/ui/dose_trend_plot.h"
 #include "dose/ui/tdoza_dlg.h"
 #include "dose_ui_support.h"
 #include "platform/clock.h"
@@ -130,6 +132,38 @@ class DoseWindowTest : public QObject {
         QVERIFY(window_->doseTimer()->isActive());
         QCOMPARE(window_->beeperTimer()->interval(), 55);
         QVERIFY(window_->beeperTimer()->isActive());
+    }
+
+    // The level in force, in words and colour, the channel, the trend and the log of changes:
+    // all of it without a sound device.
+    void theAlarmLevelAndTheChannelAreShownWithoutSound() {
+        writeBytes(ini_, "[doza]\r\nLim1=0.5\r\nLim2=30\r\nLim3=300\r\nSoundFlag=0\r\n");
+        open();
+        QCOMPARE(text("alarmLevel"), QStringLiteral("Уровень тревоги: нет"));
+        QCOMPARE(text("doseChannel"), QStringLiteral("Канал I"));
+        struct Step {
+            double rate;
+            const char* words;
+            int level;
+        };
+        const Step steps[] = {{0.2, "Уровень тревоги: нет", 0},
+                              {0.8, "Превышен порог I", 1},
+                              {45.0, "Превышен порог II", 2}};
+        runSeries(steps[0].rate);
+        for (const Step& k : steps) {
+            device_.channelI = [r = k.rate] { return rawChannelI(r); };
+            ticks(1);
+            clock_.advance(1000);
+            QCOMPARE(text("alarmLevel"), QString::fromUtf8(k.words));
+            QCOMPARE(child<QLabel>("alarmLevel")->palette().color(QPalette::Window),
+                     alarmLevelColour(k.level));
+        }
+        QCOMPARE(text("doseChannel"), QStringLiteral("Канал I"));
+        auto* log = child<QListWidget>("alarmLog");
+        QCOMPARE(log->count(), 2);
+        QVERIFY(log->item(1)->text().contains(QStringLiteral("Уровень тревоги: II, канал I")));
+        QCOMPARE(window_->measurement().trendSize(), std::size_t(3));
+        saveShot(*window_, QStringLiteral("doza_window_alarm"));
     }
 
     void runningTimersPollTheDeviceAndStepTheBeeper() {

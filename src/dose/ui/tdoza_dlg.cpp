@@ -11,15 +11,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "dose/dose_device.h"
 #include "dose/speaker.h"
 #include "dose/ui/beeper_timer.h"
+#include "dose/ui/dose_trend_plot.h"
 #include "platform/clock.h"
 #include "platform/ui/dialog_units.h"
 
@@ -194,12 +197,38 @@ void TDozaDlg::buildLayout() {
     listButtons->addWidget(resetProtocol_);
     listButtons->addStretch(1);
     listButtons->addWidget(saveReport_);
+    // What is in force, visible without sound: the alarm level in colour and words, and the
+    // measuring channel; then the trend of the session and the log of the level changes.
+    alarmLevel_ = new QLabel(this);
+    alarmLevel_->setObjectName(QStringLiteral("alarmLevel"));
+    alarmLevel_->setAlignment(Qt::AlignCenter);
+    alarmLevel_->setMargin(4);
+    QFont bold = alarmLevel_->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    alarmLevel_->setFont(bold);
+    alarmLevel_->setAutoFillBackground(true);
+    channel_ = new QLabel(this);
+    channel_->setObjectName(QStringLiteral("doseChannel"));
+    channel_->setFont(bold);
+    auto* status = new QHBoxLayout;
+    status->addWidget(alarmLevel_, 1);
+    status->addWidget(channel_);
+    trend_ = new DoseTrendPlot(*measurement_, state_, this);
+    alarmLog_ = new QListWidget(this);
+    alarmLog_->setObjectName(QStringLiteral("alarmLog"));
+    alarmLog_->setMaximumHeight(alarmLog_->fontMetrics().height() * 4 + 8);
+
     auto* left = new QVBoxLayout;
     left->addLayout(top);
+    left->addLayout(status);
     left->addSpacing(6);
     left->addWidget(header);
     left->addWidget(protocol_, 1);
     left->addLayout(listButtons);
+    left->addWidget(trend_);
+    left->addWidget(new QLabel(QStringLiteral("Смена уровня тревоги"), this));
+    left->addWidget(alarmLog_);
 
     // The alarm and the statistics settings.
     auto* alarm = new QFrame(this);
@@ -294,6 +323,26 @@ void TDozaDlg::showState() {
     {
         const QSignalBlocker block(sound_);
         sound_->setChecked(m.soundChecked());
+    }
+    const int level = std::clamp<int>(state_.AlarmLevel, 0, 3);
+    alarmLevel_->setText(level == 0
+                             ? QStringLiteral("Уровень тревоги: нет")
+                             : QStringLiteral("Превышен порог %1")
+                                   .arg(qs(std::string(DoseMeasurement::alarmLevelName(level)))));
+    QPalette pal = alarmLevel_->palette();
+    pal.setColor(QPalette::Window, alarmLevelColour(level));
+    // Black on the yellow and orange, white on the green and red: each at least 4.5 : 1.
+    pal.setColor(QPalette::WindowText, level == 1 || level == 2 ? Qt::black : Qt::white);
+    alarmLevel_->setPalette(pal);
+    channel_->setText(QStringLiteral("Канал %1")
+                          .arg(qs(std::string(DoseMeasurement::channelName(state_.DoseChannel)))));
+    trend_->refresh();
+    if (m.alarmLogRevision() != shownAlarmRevision_) {
+        shownAlarmRevision_ = m.alarmLogRevision();
+        alarmLog_->clear();
+        for (const std::string& line : m.alarmLog())
+            alarmLog_->addItem(qs(line));
+        alarmLog_->scrollToBottom();
     }
     if (m.linesRevision() != shownRevision_) {
         shownRevision_ = m.linesRevision();

@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QListWidget;
 class QPushButton;
 class QTimer;
 
@@ -26,6 +27,7 @@ class DoseDevice;
 class Interaction;
 class Speaker;
 class DoseProtocolModel;
+class DoseTrendPlot;
 
 class TDozaDlg : public QDialog {
     Q_OBJECT
@@ -109,6 +111,11 @@ class TDozaDlg : public QDialog {
     QLabel* timer_ = nullptr;               // 301
     QLabel* result_ = nullptr;              // 302
     QPushButton* resetProtocol_ = nullptr;  // 303
+    QLabel* alarmLevel_ = nullptr;
+    QLabel* channel_ = nullptr;
+    DoseTrendPlot* trend_ = nullptr;
+    QListWidget* alarmLog_ = nullptr;
+    uint64_t shownAlarmRevision_ = 0;
 };
 
 }  // namespace zev
