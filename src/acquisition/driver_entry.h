@@ -11,6 +11,7 @@ namespace zev {
 
 struct Paths;
 
+// DRV_PAR (параметры драйвера): the driver entry's parameters.
 // The module parameters handed to the driver when it is bound.
 struct DRV_PAR {
     int32_t channels = 512;

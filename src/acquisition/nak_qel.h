@@ -25,6 +25,7 @@ namespace zev {
 
 class Interaction;
 
+// Nak_qel (накопление, accumulation): the binding of the driver module.
 class Nak_qel : public Obj {
   public:
     static constexpr int kFirstOrdinal = 2;

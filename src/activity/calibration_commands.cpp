@@ -26,7 +26,7 @@ ParamVector& withDegree(ParamVectors& v) {
 
 }  // namespace
 
-bool loadCalibrationIntoSpectra(ActivityEnv& env, Frame_qel* signal, Frame_qel* signalMinusBg) {
+bool loadCalibrationIntoSpectra(ActivityEnv& env, Frame_qel* signal, Frame_qel* signalFon) {
     if (!signal || signal->paramVectorCount() == 0) {
         env.ui.message("Окно сигнал пусто.", "Ошибка");
         return false;
@@ -42,7 +42,7 @@ bool loadCalibrationIntoSpectra(ActivityEnv& env, Frame_qel* signal, Frame_qel* 
             s.values[static_cast<std::size_t>(i)] = 0.0;
     }
     const bool keepOwn = signal->paramVectors[0].count > 1;
-    for (Frame_qel* s : {signal, signalMinusBg}) {
+    for (Frame_qel* s : {signal, signalFon}) {
         if (!s) continue;
         SampleParameters own;
         if (!s->paramVectors.empty() && s->paramVectors[0].count > 1)
@@ -74,7 +74,7 @@ bool resetCalibrationCommand(ActivityEnv& env) {
     return writeCalibrationFile(env.paths.akprobRep, env.calibration, env.ui);
 }
 
-bool polynomialDegreeCommand(ActivityEnv& env, Frame_qel* signal, Frame_qel* signalMinusBg) {
+bool polynomialDegreeCommand(ActivityEnv& env, Frame_qel* signal, Frame_qel* signalFon) {
     ParamVector& global = withDegree(env.calibration);
     const std::string initial = cformat("%d", truncToInt32(global.values[2]));
     int degree = 0;
@@ -87,7 +87,7 @@ bool polynomialDegreeCommand(ActivityEnv& env, Frame_qel* signal, Frame_qel* sig
         env.ui.message("Значение вне диапазона", "Сообщение");
     }
     global.values[2] = degree;
-    for (Frame_qel* s : {signal, signalMinusBg})
+    for (Frame_qel* s : {signal, signalFon})
         if (s && s->paramVectorCount() > 0) withDegree(s->paramVectors).values[2] = degree;
     return writeCalibrationFile(env.paths.akprobRep, env.calibration, env.ui);
 }

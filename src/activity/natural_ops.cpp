@@ -54,7 +54,7 @@ StandardKind standardKindFromButtons(bool caesium, bool potassium, bool radium, 
 
 bool calibrateNatural(ActivityEnv& env, const NaturalCalibrationInput& in) {
     Interaction& ui = env.ui;
-    const Frame_qel* sf = in.signalMinusBg;
+    const Frame_qel* sf = in.signalFon;
     const double T = sf ? double(sf->liveTime) : 0.0;
     if (T == 0) {
         stop(ui, "В окне 'Сигнал-Фон' нет данных.\n  Вычисление активности невозможно! ");
@@ -109,7 +109,7 @@ bool calibrateNatural(ActivityEnv& env, const NaturalCalibrationInput& in) {
             break;
     }
     ui.message(plan.reminder, "Указание", Buttons::Ok, Icon::Exclamation);
-    if (kind == StandardKind::Thorium && in.recomputeSignalMinusBg) in.recomputeSignalMinusBg(true);
+    if (kind == StandardKind::Thorium && in.recomputeSignalFon) in.recomputeSignalFon(true);
     for (int w = plan.ownKind; w < kNaturalKinds; ++w) {
         const double net =
             netWindowCounts(*in.signal, in.background, in.windows.windows[w], env.lastChannel);
@@ -119,9 +119,9 @@ bool calibrateNatural(ActivityEnv& env, const NaturalCalibrationInput& in) {
     if (in.kind) *in.kind = StandardKind::None;
     env.calibration[2] = work;
     env.calibration[2].count = kNaturalSensitivities;
-    for (Frame_qel* s : {in.signal, in.signalMinusBg})
+    for (Frame_qel* s : {in.signal, in.signalFon})
         if (s) s->paramVectors = env.calibration;
-    if (in.recomputeSignalMinusBg) in.recomputeSignalMinusBg(false);
+    if (in.recomputeSignalFon) in.recomputeSignalFon(false);
 
     if (ui.message(kWriteQuestion, kWarning, Buttons::YesNo, Icon::Question) != Answer::No)
         writeCalibrationFile(env.paths.akprobRep, env.calibration, ui);

@@ -30,13 +30,13 @@ StandardKind standardKindFromButtons(bool caesium, bool potassium, bool radium, 
 
 struct NaturalCalibrationInput {
     Frame_qel* signal = nullptr;
-    Frame_qel* signalMinusBg = nullptr;
+    Frame_qel* signalFon = nullptr;
     const Frame_qel* background = nullptr;
     StandardKind* kind = nullptr;       // the dialog's choice; reset to None on success
     bool* backgroundMissing = nullptr;  // the dialog's flag, set when the user goes without
     std::string activityText;           // field "Активность пробы", Bq
     // Recomputes the Signal-background spectrum, keeping (true) or clipping negative channels.
-    std::function<void(bool keepNegative)> recomputeSignalMinusBg;
+    std::function<void(bool keepNegative)> recomputeSignalFon;
     ErnSettings windows;  // the fixed windows of the method
 };
 

@@ -16,6 +16,7 @@ inline constexpr double kBqPerMicroCurie = 37000.0;
 // Room of the stored name, its terminating NUL included.
 inline constexpr std::size_t kNuklidNameBytes = 26;
 
+// TNuklid (нуклид): the activity result of one nuclide.
 struct TNuklid {
     std::string name;     // UTF-8, at most kNuklidNameBytes - 1 characters
     double activity = 0;  // Bq, sum(w A) / sum(w)
@@ -43,6 +44,7 @@ struct NaturalResults {
     std::array<double, kNaturalKinds> MDA{};  // Bq, unrounded
 };
 
+// TNukList (список нуклидов): the session's activity results.
 class TNukList {
   public:
     // Clears the nuclide records (every computation by peaks starts so).

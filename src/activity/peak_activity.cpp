@@ -59,7 +59,7 @@ std::string peakActivityText(const TNukList& list) {
 
 bool computePeakActivity(ActivityEnv& env, const PeakActivityInput& in) {
     Interaction& ui = env.ui;
-    const Frame_qel* sf = in.signalMinusBg;
+    const Frame_qel* sf = in.signalFon;
     if (!sf || sf->liveTime == 0) {
         stop(ui, "В окне 'Сигнал-Фон' отсутствуют данные.\nВычисление активности невозможно! ");
         return false;

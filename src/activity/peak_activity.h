@@ -13,7 +13,7 @@ class TPicList;
 
 struct PeakActivityInput {
     Frame_qel* signal = nullptr;  // receives mass and volume
-    const Frame_qel* signalMinusBg = nullptr;
+    const Frame_qel* signalFon = nullptr;
     const TPicList* peaks = nullptr;        // the Signal-background peak list
     const Frame_qel* background = nullptr;  // used when it has a live time
     std::string massText;                   // kg

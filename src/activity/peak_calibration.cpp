@@ -58,7 +58,7 @@ bool storeEfficiencyPoint(ParamVector& v1, double energy, double lnEfficiency) {
 PeakCalibrationResult calibrateByPeaks(ActivityEnv& env, const PeakCalibrationInput& in) {
     Interaction& ui = env.ui;
     PeakCalibrationResult r;
-    const Frame_qel* sf = in.signalMinusBg;
+    const Frame_qel* sf = in.signalFon;
     if (!sf || sf->liveTime == 0) {
         ui.message("В окне 'Сигнал-Фон' отсутствуют данные.\nПроведение градуировки невозможно! ",
                    kWarning, Buttons::Ok, Icon::Stop);
@@ -103,7 +103,7 @@ PeakCalibrationResult calibrateByPeaks(ActivityEnv& env, const PeakCalibrationIn
             if (storeEfficiencyPoint(v1, E, std::log(corrected))) ++r.pointsStored;
         }
     }
-    for (Frame_qel* s : {in.signal, in.signalMinusBg})
+    for (Frame_qel* s : {in.signal, in.signalFon})
         if (s) s->paramVectors = env.calibration;
     r.done = true;
 

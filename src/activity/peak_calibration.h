@@ -34,7 +34,7 @@ bool storeEfficiencyPoint(ParamVector& v1, double energy, double lnEfficiency);
 
 struct PeakCalibrationInput {
     Frame_qel* signal = nullptr;
-    Frame_qel* signalMinusBg = nullptr;
+    Frame_qel* signalFon = nullptr;
     const TPicList* peaks = nullptr;  // the Signal-background peak list
     std::string massText;             // kg
     std::string volumeText;           // cm3

@@ -28,6 +28,7 @@ std::string formatPointList(const Repers& points);
 // std::nullopt unless the text holds 1 ... 20 points and every value is a number.
 std::optional<Repers> parsePointList(std::string_view text);
 
+// Kal_qel (калибровка): the calibration and stabilization object.
 class Kal_qel : public Obj {
   public:
     static constexpr int kMaxCoefficients = 10;

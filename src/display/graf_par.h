@@ -25,6 +25,7 @@ constexpr int colourBlue(uint32_t c) {
     return static_cast<int>((c >> 16) & 0xFF);
 }
 
+// Ofor (оформление, appearance).
 // The appearance record: what the appearance dialog edits and the appearance files keep.
 struct Ofor {
     // Widths outside this range are refused in files and by the dialog's spin boxes: a huge pen
@@ -84,6 +85,7 @@ double fullScaleValue(int index);
 // Drawing modes of the curve.
 enum DrawMode : int16_t { kDrawLine = 0, kDrawFilled = 1, kDrawBars = 2 };
 
+// Graf_Par (параметры графика): the display settings of one plot.
 struct Graf_Par {
     static constexpr int kMinDecades = 3;
     static constexpr int kMaxDecades = 12;

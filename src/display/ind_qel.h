@@ -19,6 +19,7 @@ namespace zev {
 class Frame_qel;
 class TPicList;
 
+// Ind_qel (индикация, what the window indicates): the plot of one spectrum window.
 class Ind_qel {
   public:
     // `client` is the window's client area; charWidth/charHeight the metrics of its font. When

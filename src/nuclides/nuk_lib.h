@@ -21,11 +21,13 @@ inline constexpr std::size_t kMaxLibraryNuclides = 20;  // nuclides taken from a
 inline constexpr std::size_t kMaxLinesRead = 40;        // lines of one nuclide read from a file
 inline constexpr std::size_t kMaxLinesKept = 20;        // lines a nuclide keeps in a library
 
+// GammaLine: one line of a nuclide (energy, yield).
 struct GammaLine {
     float lineEnergy = 0.0f;  // MeV
     float yield = 0.0f;       // %
 };
 
+// Nuk (нуклид): one nuclide of a library.
 struct Nuk {
     std::vector<GammaLine> lines;  // ascending by lineEnergy; equal energies in insertion order
     std::string name;              // one word
@@ -40,6 +42,7 @@ struct Nuk {
 // Byte order of the names in CP1251, the code page the names have on disk.
 bool nuclideNameLess(std::string_view a, std::string_view b);
 
+// NukLib (библиотека нуклидов): a nuclide library.
 class NukLib {
   public:
     std::size_t count() const { return nuks_.size(); }

@@ -34,6 +34,7 @@ struct ResolutionModel {
     double halfWindow(double x) const;
 };
 
+// PicPar (параметры пика): the peak-search parameters with the resolution model.
 // The record handed to the peak engine. The program-wide resolution values and these copies are
 // always set together, so one object serves as both.
 struct PicPar : ResolutionModel {

@@ -36,6 +36,7 @@ struct PeakEnv {
     std::function<void()> beforePreparation;
 };
 
+// Pic_qel (пик): the peak engine.
 class Pic_qel {
   public:
     // Stores the references, prepares the working copy (smoothing, slope profile). An invalid

@@ -70,9 +70,8 @@ std::string protocolFooterTitle(const Paths& paths) {
 }
 
 ProtocolEntry makeProtocolEntry(const TNukList& results, const TFrameDocument* signal,
-                                const TFrameDocument* background,
-                                const TFrameDocument* signalMinusBg, bool detailed,
-                                const Paths& paths, const Clock& clock) {
+                                const TFrameDocument* background, const TFrameDocument* signalFon,
+                                bool detailed, const Paths& paths, const Clock& clock) {
     // One moment for the whole entry: the processing date of the header and the footer's date
     // must not straddle a second (or midnight).
     const std::time_t now = clock.wallTime();
@@ -87,8 +86,8 @@ ProtocolEntry makeProtocolEntry(const TNukList& results, const TFrameDocument* s
         e.backgroundTitle = background->title();
         if (const Frame_qel* r = background->record()) e.backgroundStamp = r->stamp.textUtf8();
     }
-    if (signalMinusBg && !signalMinusBg->peaks.empty())
-        e.identificationReport = identificationReport(signalMinusBg->peaks, detailed);
+    if (signalFon && !signalFon->peaks.empty())
+        e.identificationReport = identificationReport(signalFon->peaks, detailed);
     e.activityReport = activityReport(results);
     e.footerTitle = protocolFooterTitle(paths);
     Mtime footer;

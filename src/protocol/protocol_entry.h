@@ -36,8 +36,7 @@ std::string protocolFooterTitle(const Paths& paths);
 // Gathers an entry from the standard documents and the result list. `detailed` selects the
 // detailed peak table of the identification report.
 ProtocolEntry makeProtocolEntry(const TNukList& results, const TFrameDocument* signal,
-                                const TFrameDocument* background,
-                                const TFrameDocument* signalMinusBg, bool detailed,
-                                const Paths& paths, const Clock& clock);
+                                const TFrameDocument* background, const TFrameDocument* signalFon,
+                                bool detailed, const Paths& paths, const Clock& clock);
 
 }  // namespace zev

@@ -13,6 +13,7 @@ namespace zev {
 
 class Interaction;
 
+// Reper (репер, a reference mark).
 // One reference point of a scale (three 32-bit floats, as stored in files).
 struct Reper {
     float channel = 0.0f;  // may be fractional
@@ -49,6 +50,7 @@ struct Repers {
     void copyRescaled(const Repers& from, int channels);
 };
 
+// E_qel (Э, энергия): the energy scale of a spectrum.
 class E_qel : public Obj {
   public:
     // The two points of the default scale: channel 0 at 0 MeV, channel N-1 at 4 MeV; the upper

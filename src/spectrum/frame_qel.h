@@ -20,6 +20,7 @@
 
 namespace zev {
 
+// Frame_qel (кадр, one frame of counts): one spectrum in memory.
 class Frame_qel : public E_qel {
   public:
     // Description block layout (CP1251 bytes).

@@ -12,6 +12,7 @@
 
 namespace zev {
 
+// Mtime (время измерения): the measurement's time stamp.
 class Mtime : public Obj {
   public:
     static constexpr std::size_t kTextSize = 42;

@@ -6,6 +6,7 @@
 
 namespace zev {
 
+// Obj (объект): the common root of the data and drawing objects.
 struct Obj {
     int16_t invalid = 0;
     int16_t status = 0;

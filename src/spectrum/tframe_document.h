@@ -15,6 +15,7 @@
 
 namespace zev {
 
+// TFrameDocument (документ кадра): the spectrum document.
 class TFrameDocument {
   public:
     // Notifications to the views. Whoever changes a document's record, peaks or title tells the

@@ -9,6 +9,7 @@
 
 namespace zev {
 
+// ToFrame (к кадру, onto a frame): a spectrum moved onto another's scale and live time.
 // Record B carried onto the energy scale and live time of record A: A.N values. The factor is
 // the integer channel ratio A.N / B.N times the unsigned live-time ratio A.liveTime /
 // B.liveTime (skipped when B's is 0), and 1 when that comes out 0. On the same scale the counts

@@ -14,6 +14,7 @@
 
 namespace zev {
 
+// TPic (пик): one localized peak.
 struct TPic {
     static constexpr std::size_t kNuclideSize = 80;
 
@@ -74,6 +75,7 @@ struct TPic {
     }
 };
 
+// TPicList (список пиков): the sorted peaks of one spectrum document.
 class TPicList {
   public:
     static constexpr int kInitialRoom = 21;

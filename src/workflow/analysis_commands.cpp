@@ -131,7 +131,7 @@ bool activityByPeaks(AnalysisContext& c, const std::string& massKg, const std::s
     ActivityEnv env = activityEnvFor(c);
     PeakActivityInput in;
     in.signal = c.buffers.signal.getRecord();
-    in.signalMinusBg = c.buffers.signalFon.getRecord();
+    in.signalFon = c.buffers.signalFon.getRecord();
     in.peaks = &c.buffers.signalFon.peaks;
     in.background = c.buffers.fon.getRecord();
     in.massText = massKg;

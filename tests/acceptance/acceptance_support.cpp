@@ -175,23 +175,23 @@ ChainResult runChain(Workspace& ws, const Frame_qel& signalIn, const Frame_qel& 
     signal.setEnv(&env);
     ChainResult r(signal);
     // The program makes the Signal-background buffer a copy of the signal, then subtracts.
-    r.signalMinusBg.assign(signal);
-    sigMinusFon(r.signalMinusBg, signal, background, SigMinusFonOptions{});
+    r.signalFon.assign(signal);
+    sigMinusFon(r.signalFon, signal, background, SigMinusFonOptions{});
 
     PeakEnv peakEnv;
-    if (smoothFirst) smoothCounts(r.signalMinusBg.displayCounts, peakEnv.smoothing);
+    if (smoothFirst) smoothCounts(r.signalFon.displayCounts, peakEnv.smoothing);
     {
-        Pic_qel engine(r.signalMinusBg, r.peaks, peakEnv);
+        Pic_qel engine(r.signalFon, r.peaks, peakEnv);
         engine.search();
     }
     IdentSettings ident;
-    r.identified = identify(r.peaks, library, ident, r.signalMinusBg.paramVectors, ui);
+    r.identified = identify(r.peaks, library, ident, r.signalFon.paramVectors, ui);
     markReference(r.peaks, ident.zone);
 
     TNukList results;
-    ParamVectors calibration = r.signalMinusBg.paramVectors;
+    ParamVectors calibration = r.signalFon.paramVectors;
     ActivityEnv aenv{ws.paths, ui, calibration, results};
-    PeakActivityInput in{&signal, &r.signalMinusBg, &r.peaks, &background, massKg, volume};
+    PeakActivityInput in{&signal, &r.signalFon, &r.peaks, &background, massKg, volume};
     r.activityDone = computePeakActivity(aenv, in);
     Frame_qel natural = signal;
     const auto nat =
@@ -206,7 +206,7 @@ ChainResult runChain(Workspace& ws, const Frame_qel& signalIn, const Frame_qel& 
     sfDoc.open();
     *sigDoc.getRecord() = signal;
     *bgDoc.getRecord() = background;
-    *sfDoc.getRecord() = r.signalMinusBg;
+    *sfDoc.getRecord() = r.signalFon;
     sfDoc.peaks.copyFrom(r.peaks);
     sigDoc.setTitle("SAMPLE.QEL - Сигнал");
     ManualClock clock;
@@ -229,7 +229,7 @@ ChainResult runChain(Workspace& ws, const Frame_qel& signalIn, const Frame_qel& 
     r.texts.push_back(identificationReport(r.peaks, true));
     r.texts.push_back(peakActivityText(results));
     r.texts.push_back(activityReport(results));
-    r.texts.push_back(r.signalMinusBg.reportHeader());
+    r.texts.push_back(r.signalFon.reportHeader());
     for (const auto& m : ui.messages())
         r.texts.push_back(m.text);
     r.messages = ui.messages();

@@ -94,7 +94,7 @@ class Workspace : public test::TestWorkspace {
 std::string testCalibrationFile();
 
 struct ChainResult {
-    Frame_qel signalMinusBg;
+    Frame_qel signalFon;
     TPicList peaks;
     int identified = 0;
     bool activityDone = false;
@@ -102,7 +102,7 @@ struct ChainResult {
     std::vector<std::string> texts;  // every text the chain produced, UTF-8
     std::vector<test::RecordedCall> messages;
 
-    explicit ChainResult(const Frame_qel& s) : signalMinusBg(s) {}
+    explicit ChainResult(const Frame_qel& s) : signalFon(s) {}
     // The peak nearest to `energy` (MeV) within `relTolerance`, or nullptr.
     const TPic* peakNear(double energy, double relTolerance) const;
 };

@@ -186,7 +186,7 @@ TEST_P(RealSpectrum, KnownLinesSurviveTheSubtractionOfABackground) {
     for (const Frame_qel* bg : {&synthetic, &measured}) {
         const ChainResult r = runChain(ws, signal, *bg, defaultLibrary());
         for (int i = 0; i < 1024; ++i)
-            ASSERT_GE(r.signalMinusBg.displayCounts[static_cast<std::size_t>(i)], 0) << i;
+            ASSERT_GE(r.signalFon.displayCounts[static_cast<std::size_t>(i)], 0) << i;
         for (const ExpectedLine& line : c.lines) {
             if (bg == &measured && std::string(line.nuclide) == "K40") continue;
             const TPic* p = r.peakNear(line.energy, line.tolerance);

@@ -153,7 +153,7 @@ TEST(SyntheticBackground, SubtractionRemovesTheRoomLineAndKeepsTheSample) {
     const Frame_qel bg = makeSynthetic(room, &ws.env);
     const Frame_qel sig = makeSynthetic(sample, &ws.env);
     const ChainResult r = runChain(ws, sig, bg, defaultLibrary());
-    for (int32_t v : r.signalMinusBg.displayCounts)
+    for (int32_t v : r.signalFon.displayCounts)
         ASSERT_GE(v, 0);
     const TPic* cs = r.peakNear(0.661657, 0.02);
     ASSERT_NE(cs, nullptr);

@@ -159,7 +159,7 @@ void naturalRoundTrip(bool noise) {
         bool missing = false;
         NaturalCalibrationInput in;
         in.signal = &signal;
-        in.signalMinusBg = &sigFon;
+        in.signalFon = &sigFon;
         in.background = &background;
         in.kind = &kind;
         in.backgroundMissing = &missing;

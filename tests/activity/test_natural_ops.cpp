@@ -36,12 +36,12 @@ struct Fixture : test::ActivityRig {
     NaturalCalibrationInput calibrationInput(const char* activity = "1000") {
         NaturalCalibrationInput in;
         in.signal = &signal;
-        in.signalMinusBg = &sigFon;
+        in.signalFon = &sigFon;
         in.background = &background;
         in.kind = &kind;
         in.backgroundMissing = &backgroundMissing;
         in.activityText = activity;
-        in.recomputeSignalMinusBg = [this](bool keep) { recomputed.push_back(keep); };
+        in.recomputeSignalFon = [this](bool keep) { recomputed.push_back(keep); };
         return in;
     }
 };

@@ -43,6 +43,7 @@ struct AccumulationPanelSetup {
     std::function<void()> exitProgram;
 };
 
+// TDNakop (диалог накопления): the accumulation panel.
 class TDNakop : public QWidget, public AccumulationHost {
     Q_OBJECT
   public:

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace zev {
 
+// AkERN (активность по ЕРН, the natural radionuclides): activity by the natural-radionuclide
+// windows.
 class AkERN : public QDialog {
     Q_OBJECT
   public:

@@ -84,13 +84,13 @@ void AkERNg::kindChosen() {
 bool AkERNg::calibrate() {
     NaturalCalibrationInput in;
     in.signal = hostRecord(host_, kBufSignal);
-    in.signalMinusBg = hostRecord(host_, kBufSignalFon);
+    in.signalFon = hostRecord(host_, kBufSignalFon);
     in.background = hostRecord(host_, kBufFon);
     in.kind = &kind_;
     in.backgroundMissing = &backgroundMissing_;
     in.activityText = activity_->text().toStdString();
     AnalysisContext* analysis = host_.analysis;
-    in.recomputeSignalMinusBg = [analysis](bool keepNegatives) {
+    in.recomputeSignalFon = [analysis](bool keepNegatives) {
         recomputeSignalFon(*analysis, keepNegatives);
     };
     ActivityEnv env = hostEnv(host_);

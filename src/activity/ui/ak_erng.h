@@ -13,6 +13,7 @@ class QRadioButton;
 
 namespace zev {
 
+// AkERNg (градуировка по ЕРН): efficiency calibration by the natural radionuclides.
 class AkERNg : public QDialog {
     Q_OBJECT
   public:

@@ -10,8 +10,8 @@
 
 namespace zev {
 
-AKProb::AKProb(const ActivityHost& host, TFrameDocument& signalMinusBg, QWidget* parentView)
-    : PeakDialogBase(host, signalMinusBg, false, parentView) {
+AKProb::AKProb(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView)
+    : PeakDialogBase(host, signalFon, false, parentView) {
     setObjectName(QStringLiteral("AKProb"));
     setWindowTitle(QString::fromUtf8(activity_text::kPeakActivityCaption));
     QPushButton* go = addButton(kCompute, "Вычислить");

@@ -7,13 +7,14 @@
 
 namespace zev {
 
+// AKProb (активность пробы): activity by peaks.
 class AKProb : public PeakDialogBase {
     Q_OBJECT
   public:
     static constexpr int kCompute = 102;
     static constexpr int kToProtocol = 105;
 
-    AKProb(const ActivityHost& host, TFrameDocument& signalMinusBg, QWidget* parentView);
+    AKProb(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView);
 
     // "Вычислить"; true when the result list was filled.
     bool compute();

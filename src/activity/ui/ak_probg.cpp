@@ -10,8 +10,8 @@
 
 namespace zev {
 
-AkProbg::AkProbg(const ActivityHost& host, TFrameDocument& signalMinusBg, QWidget* parentView)
-    : PeakDialogBase(host, signalMinusBg, true, parentView) {
+AkProbg::AkProbg(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView)
+    : PeakDialogBase(host, signalFon, true, parentView) {
     setObjectName(QStringLiteral("AkProbg"));
     setWindowTitle(QString::fromUtf8(activity_text::kPeakCalibrationCaption));
     activity_ = addField(kActivity, "Активность пробы", "0.000e01");
@@ -34,7 +34,7 @@ SampleFields AkProbg::firstRefreshFields() const {
 void AkProbg::calibrate() {
     PeakCalibrationInput in;
     in.signal = signalRecord();
-    in.signalMinusBg = signalMinusBgRecord();
+    in.signalFon = signalFonRecord();
     in.peaks = &document().peaks;
     in.massText = massEdit()->text().toStdString();
     in.volumeText = volumeEdit()->text().toStdString();
@@ -45,7 +45,7 @@ void AkProbg::calibrate() {
 
 void AkProbg::editDegree() {
     ActivityEnv env = hostEnv(host_);
-    polynomialDegreeCommand(env, signalRecord(), signalMinusBgRecord());
+    polynomialDegreeCommand(env, signalRecord(), signalFonRecord());
 }
 
 }  // namespace zev

@@ -6,6 +6,7 @@
 
 namespace zev {
 
+// AkProbg (активность пробы, градуировка): efficiency calibration by peaks.
 class AkProbg : public PeakDialogBase {
     Q_OBJECT
   public:
@@ -13,7 +14,7 @@ class AkProbg : public PeakDialogBase {
     static constexpr int kCalibrate = 105;
     static constexpr int kActivity = 108;
 
-    AkProbg(const ActivityHost& host, TFrameDocument& signalMinusBg, QWidget* parentView);
+    AkProbg(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView);
 
     QLineEdit* activityEdit() const { return activity_; }
     // The dead-time factor of the last calibration.

@@ -35,11 +35,11 @@ constexpr int kListTabStepDlu = 48;
 
 }  // namespace
 
-PeakDialogBase::PeakDialogBase(const ActivityHost& host, TFrameDocument& signalMinusBg,
+PeakDialogBase::PeakDialogBase(const ActivityHost& host, TFrameDocument& signalFon,
                                bool calibrationDialog, QWidget* parent)
     : QDialog(parent),
       host_(host),
-      doc_(signalMinusBg),
+      doc_(signalFon),
       view_(parent),
       calibrationDialog_(calibrationDialog) {
     list_ = new QListWidget(this);
@@ -114,7 +114,7 @@ Frame_qel* PeakDialogBase::signalRecord() const {
     return d ? d->getRecord() : nullptr;
 }
 
-Frame_qel* PeakDialogBase::signalMinusBgRecord() const {
+Frame_qel* PeakDialogBase::signalFonRecord() const {
     return doc_.getRecord();
 }
 
@@ -165,7 +165,7 @@ void PeakDialogBase::activated() {
         refresh();
         return;
     }
-    const Frame_qel* sf = signalMinusBgRecord();
+    const Frame_qel* sf = signalFonRecord();
     if (sf && sf->integral != 0) {
         const std::pair<uint32_t, uint32_t> contents{sf->liveTime, sf->integral};
         if (searching_ || contents == searchedContents_) return;

@@ -49,7 +49,7 @@ class PeakDialogBase : public QDialog {
     void editSelected();
 
   protected:
-    PeakDialogBase(const ActivityHost& host, TFrameDocument& signalMinusBg, bool calibrationDialog,
+    PeakDialogBase(const ActivityHost& host, TFrameDocument& signalFon, bool calibrationDialog,
                    QWidget* parent);
 
     virtual std::string peakLine(const TPic& p) const = 0;
@@ -62,7 +62,7 @@ class PeakDialogBase : public QDialog {
     void placeButtons(std::initializer_list<int> ids);
 
     Frame_qel* signalRecord() const;
-    Frame_qel* signalMinusBgRecord() const;
+    Frame_qel* signalFonRecord() const;
     QWidget* parentView() const { return view_; }
     // The parent view shows the list as changed.
     void repaintView();

@@ -38,6 +38,7 @@ struct CalibrationDialogHooks {
     std::function<void(int context)> help;
 };
 
+// ADKalibr (калибровка): the energy calibration dialog.
 class ADKalibr : public QDialog {
     Q_OBJECT
   public:

@@ -13,6 +13,7 @@ namespace zev {
 
 class Frame_qel;
 
+// ADInfo1 (информация): the comments dialog of a spectrum.
 class ADInfo1 : public QDialog {
     Q_OBJECT
   public:

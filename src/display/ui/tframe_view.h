@@ -62,6 +62,7 @@ struct ViewContext {
     std::function<void(int context)> dialogHelp;
 };
 
+// TFrame_view (вид кадра): the spectrum view window.
 class TFrame_view : public QWidget, public CommandTarget {
     Q_OBJECT
   public:

@@ -6,6 +6,7 @@
 
 namespace zev {
 
+// TInput (ввод): the energy input of a spectrum view.
 class TInput : public QLineEdit {
     Q_OBJECT
   public:

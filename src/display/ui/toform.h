@@ -13,6 +13,7 @@ class QSpinBox;
 
 namespace zev {
 
+// TOform (оформление): the appearance dialog of one plot.
 class TOform : public QDialog {
     Q_OBJECT
   public:

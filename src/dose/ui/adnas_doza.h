@@ -17,6 +17,7 @@ namespace zev {
 
 class Interaction;
 
+// ADNasDoza (настройка дозиметра): the dose meter settings dialog.
 class ADNasDoza : public QDialog {
     Q_OBJECT
   public:

@@ -29,6 +29,7 @@ class Speaker;
 class DoseProtocolModel;
 class DoseTrendPlot;
 
+// TDozaDlg (доза): the dose-rate window.
 class TDozaDlg : public QDialog {
     Q_OBJECT
   public:

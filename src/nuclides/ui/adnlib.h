@@ -17,6 +17,7 @@ namespace zev {
 class Interaction;
 class LibraryCatalog;
 
+// ADNLib (библиотеки нуклидов): the library list dialog.
 class ADNLib : public QDialog {
     Q_OBJECT
   public:

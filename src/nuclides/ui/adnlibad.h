@@ -10,6 +10,7 @@ namespace zev {
 
 class Interaction;
 
+// ADNLibAd (добавить библиотеку): adds a library to the list.
 class ADNLibAd : public QDialog {
     Q_OBJECT
   public:

@@ -17,6 +17,7 @@ class Interaction;
 class NukLib;
 class NukLibEditor;
 
+// ADNLibEd (редактор библиотеки): the nuclide library editor.
 class ADNLibEd : public QDialog {
     Q_OBJECT
   public:

@@ -16,6 +16,7 @@ namespace zev {
 
 struct FilterSettings;
 
+// ADFiltr (фильтр): the smoothing dialog.
 class ADFiltr : public QDialog {
     Q_OBJECT
   public:

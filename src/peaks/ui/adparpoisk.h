@@ -11,6 +11,7 @@ namespace zev {
 
 struct PicPar;
 
+// ADParPoisk (параметры поиска): the peak-search parameters dialog.
 class ADParPoisk : public QDialog {
     Q_OBJECT
   public:

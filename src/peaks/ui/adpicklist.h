@@ -19,6 +19,7 @@ namespace zev {
 class Notifier;
 class TFrameDocument;
 
+// ADPickList (список пиков): the peak list dialog.
 class ADPickList : public QDialog {
     Q_OBJECT
   public:

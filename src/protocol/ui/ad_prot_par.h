@@ -17,6 +17,7 @@ class ProtocolSession;
 class TFrame_view;
 class TFrameDocument;
 
+// ADProtPar (параметры протокола): the dialog that adds an entry to the protocol.
 class ADProtPar : public QDialog {
     Q_OBJECT
   public:

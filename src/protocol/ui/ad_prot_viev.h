@@ -15,6 +15,7 @@ namespace zev {
 
 class Interaction;
 
+// ADProtViev (просмотр протокола; "Viev" as the system spells it): the protocol window.
 class ADProtViev : public QPlainTextEdit, public CommandTarget {
     Q_OBJECT
   public:

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace zev {
 
+// ADRadiom (радиометрия): the radiometry window.
 class ADRadiom : public QDialog {
     Q_OBJECT
   public:

@@ -13,6 +13,7 @@ namespace zev {
 
 class Interaction;
 
+// ADRadMat (материал преграды): the barrier material table.
 class ADRadMat : public QDialog {
     Q_OBJECT
   public:

@@ -19,6 +19,7 @@ namespace zev {
 
 class Interaction;
 
+// ADRadMod (радиометрия, режим): barrier layers and geometry.
 class ADRadMod : public QDialog {
     Q_OBJECT
   public:
