@@ -1,25 +1,17 @@
 #include "acquisition/driver_entry.h"
 
-#include <cctype>
 #include <optional>
 #include <system_error>
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/words.h"
 
 namespace zev {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 // A decimal integer with an optional sign and nothing else; saturates at the int32 range.
 std::optional<int32_t> parseInt(std::string_view s) {

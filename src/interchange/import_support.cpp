@@ -14,14 +14,6 @@ namespace zev::interchange {
 
 // ---- text helpers ----------------------------------------------------------------------------
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlankByte(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlankByte(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;

@@ -11,11 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/words.h"
 #include "spectrum/frame_qel.h"
 
 namespace zev::interchange {
 
-std::string_view trim(std::string_view s);
+// The readers trim fields with zev::trim (platform/words.h).
 std::vector<std::string_view> splitLines(std::string_view text);
 std::vector<std::string_view> splitWords(std::string_view s);
 // A whole field as a number (C locale), nothing else in it.

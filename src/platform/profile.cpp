@@ -4,16 +4,18 @@
 #include "platform/codepage.h"
 #include "platform/file_cache.h"
 #include "platform/numbers.h"
+#include "platform/words.h"
 
 namespace zev {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-    return s.substr(b, e - b);
+// Profile values lose spaces and tabs at both ends, and the CR of a CR LF line at the end; other
+// control bytes are part of the value.
+std::string_view profileTrim(std::string_view s) {
+    const auto spaceOrTab = [](unsigned char c) { return c == ' ' || c == '\t'; };
+    const auto spaceTabOrCr = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    return trimRight(trimLeft(s, spaceOrTab), spaceTabOrCr);
 }
 
 
@@ -43,19 +45,19 @@ Profile Profile::parse(std::string_view bytes) {
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         Line line;
         line.text = cp1251ToUtf8(raw);
-        std::string_view t = trim(line.text);
+        std::string_view t = profileTrim(line.text);
         if (!t.empty() && t.front() == '[') {
             size_t close = t.find(']');
             line.kind = Line::Section;
-            line.section = std::string(trim(t.substr(1, close == std::string_view::npos
+            line.section = std::string(profileTrim(t.substr(1, close == std::string_view::npos
                                                             ? std::string_view::npos
                                                             : close - 1)));
         } else if (!t.empty() && t.front() != ';') {
             size_t eq = t.find('=');
             if (eq != std::string_view::npos) {
                 line.kind = Line::Key;
-                line.key = std::string(trim(t.substr(0, eq)));
-                line.value = std::string(trim(t.substr(eq + 1)));
+                line.key = std::string(profileTrim(t.substr(0, eq)));
+                line.value = std::string(profileTrim(t.substr(eq + 1)));
             }
         }
         p.lines_.push_back(std::move(line));
@@ -70,7 +72,7 @@ Profile Profile::load(const std::filesystem::path& path) {
 }
 
 int Profile::findKey(std::string_view section, std::string_view key) const {
-    std::string_view s = trim(section), k = trim(key);
+    std::string_view s = profileTrim(section), k = profileTrim(key);
     bool in = false;
     for (size_t i = 0; i < lines_.size(); ++i) {
         const Line& l = lines_[i];
@@ -106,7 +108,7 @@ std::vector<std::string> Profile::keys(std::string_view section) const {
     bool in = false;
     for (const Line& l : lines_) {
         if (l.kind == Line::Section)
-            in = equalsNoCase(l.section, trim(section));
+            in = equalsNoCase(l.section, profileTrim(section));
         else if (in && l.kind == Line::Key)
             out.push_back(l.key);
     }
@@ -119,8 +121,8 @@ void Profile::setString(std::string_view section, std::string_view key, std::str
     Line line;
     line.kind = Line::Key;
     line.text = k + "=" + v;
-    line.key = std::string(trim(k));
-    line.value = std::string(trim(v));
+    line.key = std::string(profileTrim(k));
+    line.value = std::string(profileTrim(v));
 
     int existing = findKey(section, k);
     if (existing >= 0) {
@@ -129,7 +131,7 @@ void Profile::setString(std::string_view section, std::string_view key, std::str
     }
     // Insert after the last key line of the section, so blank lines and comments that follow
     // the section stay where they were.
-    std::string_view s = trim(section);
+    std::string_view s = profileTrim(section);
     int sectionAt = -1, lastKey = -1;
     for (size_t i = 0; i < lines_.size(); ++i) {
         const Line& l = lines_[i];

@@ -6,6 +6,22 @@
 
 namespace zev {
 
+// `s` without the leading (trimLeft), trailing (trimRight) or both (trim) bytes for which
+// `blank` holds; by default the blanks of isBlankByte().
+template <class Blank>
+std::string_view trimLeft(std::string_view s, Blank blank) {
+    while (!s.empty() && blank(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    return s;
+}
+template <class Blank>
+std::string_view trimRight(std::string_view s, Blank blank) {
+    while (!s.empty() && blank(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+std::string_view trim(std::string_view s);
+
 // The next word of `text` at or after `pos`, with `pos` moved just past it; empty (and `pos` at
 // the end) when only blanks remain.
 std::string_view nextWord(std::string_view text, std::size_t& pos);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
@@ -244,6 +245,20 @@ void placeStamp(Mtime& stamp, std::string_view line) {
     stamp.text = text;
 }
 
+// Vector j of the file's list over `v`: its count (1 ... 50 values, an even number for the
+// efficiency points of vector 1) and its values. std::nullopt, which ends the list, for a count
+// out of bounds or a read that failed.
+std::optional<ParamVector> readParamVector(Reader& in, int j, ParamVector v) {
+    if (in.failed()) return std::nullopt;
+    const int cnt = in.integer<int16_t>();
+    if (cnt < 1 || cnt > ParamVector::kMaxValues || (j == 1 && cnt % 2 != 0)) return std::nullopt;
+    v.count = static_cast<int16_t>(cnt);
+    for (int i = 0; i < cnt; ++i)
+        v.values[static_cast<std::size_t>(i)] = in.real<double>();
+    if (in.failed()) return std::nullopt;
+    return v;
+}
+
 void failRead(Frame_qel& r, LoadStatus status) {
     r.invalid |= 1;
     r.status = static_cast<int16_t>(status);
@@ -411,29 +426,21 @@ LoadStatus readQel(Frame_qel& r, std::string_view fileBytes) {
             if (loaded > 0) {
                 // The file's vectors count only when they fit the calibration just loaded.
                 if (k == loaded) {
-                    for (int j = 0; j < k && !in.failed(); ++j) {
-                        const int cnt = in.integer<int16_t>();
-                        if (cnt < 1 || cnt > ParamVector::kMaxValues || (j == 1 && cnt % 2 != 0))
-                            break;
-                        ParamVector v = r.paramVectors[static_cast<std::size_t>(j)];
-                        v.count = static_cast<int16_t>(cnt);
-                        for (int i = 0; i < cnt; ++i)
-                            v.values[static_cast<std::size_t>(i)] = in.real<double>();
-                        if (!in.failed()) r.paramVectors[static_cast<std::size_t>(j)] = v;
+                    for (int j = 0; j < k; ++j) {
+                        auto& kept = r.paramVectors[static_cast<std::size_t>(j)];
+                        const std::optional<ParamVector> v = readParamVector(in, j, kept);
+                        if (!v) break;
+                        kept = *v;
                     }
                 }
             } else if (k >= 1 && k <= kMaxParamVectors) {
                 // Without a calibration to compare with, the spectrum's own vectors are the only
                 // ones there are: take them, with the same bounds.
                 ParamVectors own;
-                for (int j = 0; j < k && !in.failed(); ++j) {
-                    const int cnt = in.integer<int16_t>();
-                    if (cnt < 1 || cnt > ParamVector::kMaxValues || (j == 1 && cnt % 2 != 0)) break;
-                    ParamVector v;
-                    v.count = static_cast<int16_t>(cnt);
-                    for (int i = 0; i < cnt; ++i)
-                        v.values[static_cast<std::size_t>(i)] = in.real<double>();
-                    if (!in.failed()) own.push_back(v);
+                for (int j = 0; j < k; ++j) {
+                    const std::optional<ParamVector> v = readParamVector(in, j, ParamVector{});
+                    if (!v) break;
+                    own.push_back(*v);
                 }
                 if (!own.empty()) r.paramVectors = std::move(own);
             }

@@ -18,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
+#include "platform/words.h"
 #include "protocol/protocol_entry.h"
 #include "protocol/protocol_file.h"
 #include "spectrum/param_vectors.h"
@@ -29,15 +30,6 @@ namespace zev::acceptance {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 }  // namespace
 
 std::optional<SpeSpectrum> readSpe(const std::filesystem::path& path) {
@@ -47,7 +39,7 @@ std::optional<SpeSpectrum> readSpe(const std::filesystem::path& path) {
     bool haveData = false;
     std::string line;
     while (std::getline(in, line)) {
-        line = trimmed(line);
+        line = std::string(trim(line));
         if (line == "$MEAS_TIM:") {
             std::getline(in, line);
             std::istringstream(line) >> spe.liveTime >> spe.realTime;

@@ -56,6 +56,13 @@ TEST_F(ProfileFile, ReadsWithTheWindowsProfileSemantics) {
     EXPECT_EQ(getPrivateProfileInt("main", "KRepMin", 7, dir / "nofile.ini"), 7);
 }
 
+TEST_F(ProfileFile, ValuesLoseOnlySpacesTabsAndTheEndOfLine) {
+    // Other control bytes belong to the value, at either end.
+    write("[s]\r\nA=\t \x0Bv\x0C \t\r\nB= \rw\r\r\n");
+    EXPECT_EQ(getPrivateProfileString("s", "A", "", path), "\x0Bv\x0C");
+    EXPECT_EQ(getPrivateProfileString("s", "B", "", path), "\rw");
+}
+
 TEST_F(ProfileFile, WritingKeepsEveryOtherLineAndWritesCp1251WithCrLf) {
     write(kIni);
     ASSERT_TRUE(writePrivateProfileString("QelDriver", "NKanal", "2", path));

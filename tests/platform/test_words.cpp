@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/words.h"
 
 namespace zev {
@@ -44,6 +45,28 @@ TEST(Words, PositionIsJustPastTheLastWordRead) {
     pos = 0;
     EXPECT_EQ(nextWord(" \n ", pos), "");
     EXPECT_EQ(pos, 3u);
+}
+
+TEST(Trim, TakesTheBlanksOfTheTextStreamsOffBothEnds) {
+    struct Case {
+        std::string_view in, both, left, right;
+    };
+    const Case cases[] = {
+        {"", "", "", ""},
+        {" \t\r\n\v\f", "", "", ""},
+        {"  a b\t", "a b", "a b\t", "  a b"},
+        {"\r\nvalue\r\n", "value", "value\r\n", "\r\nvalue"},
+        // High bytes (the CP1251 no-break space among them) are not blanks.
+        {"\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trim(c.in), c.both) << c.in;
+        EXPECT_EQ(trimLeft(c.in, isBlankByte), c.left) << c.in;
+        EXPECT_EQ(trimRight(c.in, isBlankByte), c.right) << c.in;
+    }
+    // Another set of blanks: only what the predicate names goes.
+    const auto dot = [](unsigned char ch) { return ch == '.'; };
+    EXPECT_EQ(trimRight(trimLeft(".. a .", dot), dot), " a ");
 }
 
 }  // namespace
