@@ -2,10 +2,9 @@
 // with both mapping methods.
 #include <benchmark/benchmark.h>
 
-#include <random>
-
 #include "spectrum/qel_file.h"
 #include "spectrum/to_frame.h"
+#include "support/poisson.h"
 
 namespace {
 
@@ -15,10 +14,9 @@ zev::Frame_qel spectrum(uint32_t seed, uint32_t liveTime, float gain) {
     points.insert(0.0f, 0.0f);
     points.insert(1023.0f, 4.0f * gain);
     zev::Frame_qel r(1024, points, 0);
-    std::mt19937 rng(seed);
-    std::poisson_distribution<int32_t> counts(400.0);
+    zev::test::PoissonSource rng(seed);
     for (int i = 0; i < 1024; ++i)
-        r.measuredCounts[static_cast<std::size_t>(i)] = counts(rng);
+        r.measuredCounts[static_cast<std::size_t>(i)] = static_cast<int32_t>(rng.next(400.0));
     r.displayCounts = r.measuredCounts;
     r.liveTime = liveTime;
     r.setCommentBytes("bench\r\nspectrum");

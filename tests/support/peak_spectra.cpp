@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/poisson.h"
 #include "support/synthetic_spectra.h"
 
 namespace zev::test {
@@ -42,25 +43,6 @@ std::vector<int32_t> SynthSpectrum::counts() const {
 
 Frame_qel SynthSpectrum::frame() const {
     return countsRecord(counts(), liveTime);
-}
-
-double PoissonSource::uniform() {
-    return static_cast<double>(engine_() >> 11) * (1.0 / 9007199254740992.0);
-}
-
-int64_t PoissonSource::next(double mean) {
-    int64_t k = 0;
-    while (mean > 0.0) {
-        const double chunk = mean > 20.0 ? 20.0 : mean;
-        mean -= chunk;
-        const double limit = std::exp(-chunk);
-        double prod = uniform();
-        while (prod > limit) {
-            ++k;
-            prod *= uniform();
-        }
-    }
-    return k;
 }
 
 }  // namespace zev::test

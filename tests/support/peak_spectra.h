@@ -2,7 +2,6 @@
 // Synthetic spectra with a known answer: Gaussian peaks of the detector model's width on a smooth
 // continuum, with Poisson counts from a fixed seed, so every run sees the same spectrum.
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "spectrum/frame_qel.h"
@@ -36,18 +35,6 @@ struct SynthSpectrum {
     std::vector<int32_t> counts() const;
     // A record on the default 0-4 MeV scale holding counts() with the integral set.
     Frame_qel frame() const;
-};
-
-// Poisson deviate by multiplication of uniforms in chunks (sums of Poisson deviates are Poisson),
-// from a 64-bit generator whose sequence the standard fixes.
-class PoissonSource {
-  public:
-    explicit PoissonSource(uint64_t seed) : engine_(seed) {}
-    int64_t next(double mean);
-
-  private:
-    double uniform();
-    std::mt19937_64 engine_;
 };
 
 }  // namespace zev::test

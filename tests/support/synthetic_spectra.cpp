@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "support/poisson.h"
 
 namespace zev::test {
 
@@ -33,11 +34,11 @@ void addGammaLine(std::vector<double>& mu, double energy, double peakCounts, dou
 }
 
 std::vector<int32_t> drawCounts(const std::vector<double>& mu, uint32_t seed, bool noise) {
-    std::mt19937 rng(seed);
+    PoissonSource rng(seed);
     std::vector<int32_t> counts(mu.size());
     for (std::size_t c = 0; c < mu.size(); ++c) {
         const double m = mu[c];
-        counts[c] = noise && m > 0 ? std::poisson_distribution<int32_t>(m)(rng)
+        counts[c] = noise && m > 0 ? static_cast<int32_t>(rng.next(m))
                                    : static_cast<int32_t>(std::lround(m));
     }
     return counts;

@@ -25,7 +25,7 @@ double gaussianShare(double lo, double hi, double mean, double sigma);
 void addGammaLine(std::vector<double>& mu, double energy, double peakCounts, double shelfCounts,
                   double resolutionPercent = 8.0);
 
-// Counts drawn from the expected ones: Poisson deviates from a std::mt19937 seeded with `seed`,
+// Counts drawn from the expected ones: Poisson deviates of a PoissonSource seeded with `seed`,
 // one draw for each channel of positive mean in order; without noise the rounded means.
 std::vector<int32_t> drawCounts(const std::vector<double>& mu, uint32_t seed, bool noise = true);
 
