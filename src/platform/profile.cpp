@@ -18,7 +18,6 @@ std::string_view profileTrim(std::string_view s) {
     return trimRight(trimLeft(s, spaceOrTab), spaceTabOrCr);
 }
 
-
 std::string stripLineBreaks(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -49,9 +48,8 @@ Profile Profile::parse(std::string_view bytes) {
         if (!t.empty() && t.front() == '[') {
             size_t close = t.find(']');
             line.kind = Line::Section;
-            line.section = std::string(profileTrim(t.substr(1, close == std::string_view::npos
-                                                            ? std::string_view::npos
-                                                            : close - 1)));
+            line.section = std::string(profileTrim(
+                t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
         } else if (!t.empty() && t.front() != ';') {
             size_t eq = t.find('=');
             if (eq != std::string_view::npos) {
