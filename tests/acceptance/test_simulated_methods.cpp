@@ -96,7 +96,7 @@ TEST(SimulatedMethods, EfficiencyByPeaksOfTheCalibrationSetGivesTheCheckSourceAc
         ASSERT_EQ(kept.count(), src.peaks);
         PeakCalibrationInput in;
         in.signal = s.station->signal().getRecord();
-        in.signalMinusBg = s.station->signalFon().getRecord();
+        in.signalFon = s.station->signalFon().getRecord();
         in.peaks = &kept;
         in.massText = fields.massKg;
         in.volumeText = fields.volume;
@@ -153,13 +153,13 @@ TEST(SimulatedMethods, NaturalRadionuclidesByTheFourStandardsGiveTheSoilActiviti
         StandardKind kind = st.kind;
         NaturalCalibrationInput in;
         in.signal = s.station->signal().getRecord();
-        in.signalMinusBg = s.station->signalFon().getRecord();
+        in.signalFon = s.station->signalFon().getRecord();
         in.background = s.station->fon().getRecord();
         in.kind = &kind;
         in.backgroundMissing = &dialog.backgroundMissing;
         in.activityText = st.activity;
         AnalysisContext* c = &s.c();
-        in.recomputeSignalMinusBg = [c](bool keep) { recomputeSignalFon(*c, keep); };
+        in.recomputeSignalFon = [c](bool keep) { recomputeSignalFon(*c, keep); };
         ActivityEnv env = activityEnvFor(s.c());
         ASSERT_TRUE(calibrateNatural(env, in));
         EXPECT_EQ(kind, StandardKind::None);
