@@ -44,9 +44,8 @@ CalibrationController::CalibrationController(Kal_qel& kal, Frame_qel& spectrum, 
 }
 
 void CalibrationController::disableAll() {
-    const bool save = controls_.save;
+    // "Сохранить..." goes too: what it would write is no longer the calibration on screen.
     controls_ = CalibrationControls{};
-    controls_.save = save;
     hint_ = kOff;
 }
 
@@ -301,6 +300,9 @@ void CalibrationController::toggleCalibration() {
     } else {
         calibrationOn_ = true;
         kal_.calibrationPoints.copyRescaled(savedPoints_, n);
+        // The linear list built on switching off must not outlive it: a later save writes the
+        // points of this calibration.
+        kal_.workPoints.copyRescaled(savedPoints_, n);
         spectrum_.rebuild(savedPoints_, 0);
         peaks_.clear();
         lines_.clear();

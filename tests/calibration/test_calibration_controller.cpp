@@ -321,6 +321,29 @@ TEST_F(Calibration, SwitchingToTheLinearScaleAndBack) {
     EXPECT_TRUE(ctl.calibrationOn());
 }
 
+// After a calibration, off and on again: nothing is left to save, and what a save would write is
+// the calibration that is back on screen, not the linear list of the switch-off.
+TEST_F(Calibration, SwitchingOffAndOnAfterACalibrationLeavesNothingToSave) {
+    peaks.insert(calibrationPeak(170, 0.662f));
+    peaks.insert(calibrationPeak(715, 0.0f, "репер"));
+    ui.expectMessage(Answer::Ok);
+    ASSERT_TRUE(ctl.calibrate());
+    ASSERT_TRUE(ctl.controls().save);
+
+    ui.expectMessage(Answer::Yes);
+    ui.expectInput("4");
+    ctl.toggleCalibration();
+    ASSERT_FALSE(ctl.calibrationOn());
+    EXPECT_FALSE(ctl.controls().save);
+    ctl.activate();
+    EXPECT_FALSE(ctl.controls().save);
+
+    ctl.toggleCalibration();
+    ASSERT_TRUE(ctl.calibrationOn());
+    EXPECT_FALSE(ctl.controls().save);
+    EXPECT_EQ(formatPointList(kal.workPoints), formatPointList(kal.calibrationPoints));
+}
+
 TEST_F(Calibration, ActivationFollowsTheStateOfTheDialog) {
     ctl.activate();
     EXPECT_EQ(ctl.hint(), "Накопите спектр с реперами...");
