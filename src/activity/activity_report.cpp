@@ -54,6 +54,9 @@ std::string naturalActivityTable(const TNukList& list) {
     const NaturalResults& n = list.natural;
     if (!(n.mass > 0)) return {};
     std::string out = "\nОтчет по активности естественных радионуклидов и CS-137:\n";
+    // Beside a computation by peaks of another sample mass, the table says which mass it used.
+    if (!list.empty() && list.sampleMass != n.sampleMass)
+        out += "Масса пробы, кг:      " + formatG(n.sampleMass / 1000.0) + "\n";
     out += kRule;
     out += kHeader1;
     out +=

@@ -76,8 +76,12 @@ ProtocolEntry makeProtocolEntry(const TNukList& results, const TFrameDocument* s
     // must not straddle a second (or midnight).
     const std::time_t now = clock.wallTime();
     ProtocolEntry e;
+    // The header states the sample of the computations in the entry: the one by peaks, or, when
+    // only the natural radionuclides were computed, theirs (their table states its own mass when
+    // both are there and differ).
     e.volume = results.sampleVolume;
-    e.massGrams = results.sampleMass;
+    const bool onlyNatural = results.empty() && results.natural.mass > 0;
+    e.massGrams = onlyNatural ? results.natural.sampleMass : results.sampleMass;
     if (signal) {
         e.signalTitle = signal->title();
         if (const Frame_qel* r = signal->record()) e.signalReportHeader = r->reportHeader(now);

@@ -74,6 +74,43 @@ TEST(ProtocolGather, AnEntryFromTheStandardDocuments) {
     EXPECT_EQ(t.find("Отчет по идентификации"), std::string::npos);
 }
 
+// Each report of an entry states the sample mass it was computed with.
+TEST(ProtocolGather, TheMassIsTheOneOfTheComputationsInTheEntry) {
+    test::TestWorkspace ws;
+    ManualClock clock;
+    SpectrumEnv env;
+    env.clock = &clock;
+    TFrameDocument signal(env), background(env), sigFon(env);
+    for (auto* d : {&signal, &background, &sigFon})
+        ASSERT_TRUE(d->open());
+    auto massLines = [](const std::string& t) {
+        std::vector<std::string> lines;
+        for (std::size_t at = t.find("Масса пробы, кг:"); at != std::string::npos;
+             at = t.find("Масса пробы, кг:", at + 1))
+            lines.push_back(t.substr(at, t.find('\n', at) - at));
+        return lines;
+    };
+    TNukList results;
+    results.natural.mass = 0.35f;
+    results.natural.sampleMass = 350;
+    auto entry = [&] {
+        return protocolEntryText(
+            makeProtocolEntry(results, &signal, &background, &sigFon, false, ws.paths, clock));
+    };
+    // Only the natural radionuclides: the header has their mass, said once.
+    EXPECT_EQ(massLines(entry()), std::vector<std::string>{"Масса пробы, кг:      0.35"});
+
+    // And by peaks with another mass: each report its own.
+    results.sampleMass = 250;
+    results.addLine("Cs137", 1, 1234.567, 1234.567, 5.264, 0);
+    EXPECT_EQ(massLines(entry()), (std::vector<std::string>{"Масса пробы, кг:      0.25",
+                                                            "Масса пробы, кг:      0.35"}));
+    // The same mass for both: once.
+    results.natural.sampleMass = 250;
+    results.natural.mass = 0.25f;
+    EXPECT_EQ(massLines(entry()), std::vector<std::string>{"Масса пробы, кг:      0.25"});
+}
+
 TEST(ProtocolGather, TheFooterTitleIsBounded) {
     test::TestWorkspace ws;
     std::string longTitle;
