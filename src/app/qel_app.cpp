@@ -1,6 +1,7 @@
 #include "app/qel_app.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -495,9 +496,51 @@ std::optional<CommandState> QelApp::commandState(int id) const {
     return std::nullopt;
 }
 
+TFrame_view* QelApp::activePlotView() const {
+    TFrameDocument* d = docs_ ? docs_->activeDocument() : nullptr;
+    return d ? qobject_cast<TFrame_view*>(docs_->viewOf(d)) : nullptr;
+}
+
+void QelApp::exportPlot() {
+    TFrame_view* view = activePlotView();
+    if (!view) return;
+    PlotExportOptions o = plotExport_;
+    if (o.path.isEmpty()) {
+        const std::string stem = std::filesystem::path(view->document().title()).stem().string();
+        o.path = QString::fromStdString(
+            (ctx_->settings.archDir / ((stem.empty() ? std::string("plot") : stem) + ".png"))
+                .string());
+    }
+    if (o.size.isEmpty() || o.size == QSize(1200, 800))
+        o.size = view->size().expandedTo({400, 300});
+    PlotExportDialog dialog(o, frame_.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    o = dialog.options();
+    QString why;
+    if (!zev::exportPlot(*view, o, &why)) {
+        ctx_->ui.message(cformat("Ошибка записи файла %s \n%s", o.path.toStdString().c_str(),
+                                 why.toStdString().c_str()),
+                         "", Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    plotExport_ = o;
+}
+
 bool QelApp::frameCommand(int id) {
     if (id == cmd::FileSaveAs) {
         if (TFrameDocument* d = docs_->activeDocument()) docs_->saveAs(*d);
+        return true;
+    }
+    if (id == cmd::PlotExport) {
+        exportPlot();
+        return true;
+    }
+    if (id == cmd::EditCopy) {
+        // The protocol window copies its text itself; a spectrum window gives its plot.
+        TFrame_view* view = activePlotView();
+        if (!view) return false;
+        QApplication::clipboard()->setImage(
+            plotImage(*view, view->size().expandedTo({400, 300}), false));
         return true;
     }
     return dialogs_ && dialogs_->frameCommand(id);
@@ -505,6 +548,8 @@ bool QelApp::frameCommand(int id) {
 
 std::optional<CommandState> QelApp::frameCommandState(int id) const {
     if (id == cmd::FileSaveAs) return CommandState{docs_ && docs_->activeDocument() != nullptr, {}};
+    if (id == cmd::PlotExport || id == cmd::EditCopy)
+        if (activePlotView()) return CommandState{true, {}};
     if (dialogs_) return dialogs_->frameCommandState(id);
     return std::nullopt;
 }

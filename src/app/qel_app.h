@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/doc_manager.h"
+#include "app/plot_export.h"
 #include "app/recent_files.h"
 #include "display/ui/tframe_view.h"
 #include "platform/paths.h"
@@ -22,6 +23,7 @@ class MainFrame;
 class QtInteraction;
 class ToneSpeaker;
 class TDNakop;
+class TFrame_view;
 class WaveDevice;
 class WavePlayback;
 
@@ -77,6 +79,9 @@ class QelApp : public QObject, public CommandTarget {
     void signalArithmetic(int command);
     void showAbout();
     bool frameCommand(int id);
+    // The spectrum view of the active window, when it is one (not the protocol).
+    TFrame_view* activePlotView() const;
+    void exportPlot();
     std::optional<CommandState> frameCommandState(int id) const;
 
     QelAppOptions options_;
@@ -86,6 +91,7 @@ class QelApp : public QObject, public CommandTarget {
     std::unique_ptr<FileChooser> ownFiles_;
     std::unique_ptr<DocManager> docs_;
     std::unique_ptr<RecentFiles> recent_;
+    PlotExportOptions plotExport_;  // the last export's choices, offered again
     std::unique_ptr<WaveDevice> waveDevice_;
     std::unique_ptr<WavePlayback> wave_;
     void createAccumulationPanel();

@@ -79,6 +79,8 @@ enum : int {
     FilePrint = 24337,
     FilePrinterSetup = 24338,
     FileClose = 24339,
+    // The plot of the active spectrum window as a PNG, SVG or PDF file.
+    PlotExport = 24341,
     EditFindNext = 24353,
     WindowCascade = 24361,
     WindowTile = 24362,
