@@ -66,6 +66,21 @@ std::string protocolFileBytes(std::string_view utf8Text) {
     return out;
 }
 
+std::string protocolUtf8Bytes(std::string_view utf8Text) {
+    std::string out(utf8Text);
+    if (out.empty() || out.back() != '\n') out += '\n';
+    return out;
+}
+
+bool isUtf8ExportName(const fs::path& path) {
+    std::string name = path.filename().string();
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const std::string_view tail = ".utf8.txt";
+    return name.size() > tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::string protocolText(std::string_view fileBytes) {
     std::string text = cp1251ToUtf8(fileBytes);
     std::string out;

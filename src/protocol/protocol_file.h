@@ -38,6 +38,10 @@ ProtocolNames protocolNames(const std::filesystem::path& archiveDir, std::string
 
 // The protocol text as the file holds it: CP1251, every "\n" written as CR LF.
 std::string protocolFileBytes(std::string_view utf8Text);
+// A copy for other programs: the text as UTF-8 with "\n" line ends, ended by one.
+std::string protocolUtf8Bytes(std::string_view utf8Text);
+// Names ending in ".utf8.txt" (without regard to case) are such copies.
+bool isUtf8ExportName(const std::filesystem::path& path);
 // And back: CP1251 to UTF-8, CR LF to "\n".
 std::string protocolText(std::string_view fileBytes);
 

@@ -53,6 +53,17 @@ TEST(ProtocolFile, TextAndBytesConvert) {
     EXPECT_EQ(protocolText(bytes), "Проба\n№ 1\n");
 }
 
+TEST(ProtocolFile, AUtf8CopyIsKnownByItsNameAndEndsWithALineBreak) {
+    EXPECT_EQ(protocolUtf8Bytes("Проба\n№ 1"), "Проба\n№ 1\n");
+    EXPECT_EQ(protocolUtf8Bytes("Проба\n"), "Проба\n");
+    for (const auto& [name, utf8] : {std::pair{"day.utf8.txt", true},
+                                     {"DAY.UTF8.TXT", true},
+                                     {"day.TXT", false},
+                                     {".utf8.txt", false},
+                                     {"utf8.txt", false}})
+        EXPECT_EQ(isUtf8ExportName(name), utf8) << name;
+}
+
 TEST(ProtocolFile, StartKeepsTheLastSessionsProtocolAsBak) {
     TestWorkspace ws;
     const ProtocolNames n = protocolNames(ws.dir() / "ARCH", "Сигнал");

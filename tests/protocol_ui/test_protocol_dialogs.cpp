@@ -5,11 +5,11 @@
 #include <QTest>
 
 #include "display/ui/plot_painter.h"
+#include "platform/codepage.h"
+#include "platform/numbers.h"
 #include "platform/ui/command_ids.h"
 #include "protocol/protocol_entry.h"
 #include "protocol/ui/ad_prot_par.h"
-#include "platform/codepage.h"
-#include "platform/numbers.h"
 #include "protocol_ui_fixture.h"
 #include "spectrum/qel_file.h"
 
@@ -317,6 +317,13 @@ void TestProtocolDialogs::saveGoesToTheCopyNameAndSaveAsElsewhere() {
     QCOMPARE(view->windowTitle().toStdString(), std::string("Протокол - other.TXT"));
     QCOMPARE(view->names().workingFile, f.working());
 
+    // A UTF-8 copy for other programs; the working file keeps its code page.
+    const std::string before = readBytes(f.working());
+    choice = std::filesystem::path(f.dir.path().toStdString()) / "day.UTF8.txt";
+    QVERIFY(view->handleCommand(cmd::FileSaveAs));
+    QCOMPARE(readBytes(*choice), std::string("Протокол за день\n\nещё\n"));
+    QCOMPARE(readBytes(f.working()), before);
+
     choice.reset();
     QVERIFY(!view->saveAs());
     QCOMPARE(f.ui.messageCount(), 0);
@@ -399,7 +406,6 @@ void TestProtocolDialogs::anotherProtocolFileOpensInAViewOfItsOwn() {
     QCOMPARE(f.ui.messages().at(0).text,
              "Невозможно открыть файл " + (old.parent_path() / "missing.TXT").string());
 }
-
 
 void TestProtocolDialogs::stampsOfEveryDayAndMonthReachTheSavedProtocolByteForByte_data() {
     QTest::addColumn<int>("month");

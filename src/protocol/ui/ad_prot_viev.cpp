@@ -16,10 +16,16 @@ namespace {
 std::optional<std::filesystem::path> platformSaveDialog(QWidget* parent,
                                                         const std::filesystem::path& dir) {
     QFileDialog dialog(parent, QString::fromUtf8("Сохранить Как"),
-                       QString::fromStdString(dir.string()),
-                       QString::fromUtf8("Файлы протокола (*.TXT)"));
+                       QString::fromStdString(dir.string()));
+    dialog.setNameFilters({QString::fromUtf8("Файлы протокола (*.TXT)"),
+                           QString::fromUtf8("Текст UTF-8 (*.utf8.txt)")});
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("TXT"));
+    // The UTF-8 filter names its files so that the writer knows them (isUtf8ExportName).
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f.contains(QLatin1String("utf8")) ? QStringLiteral("utf8.txt")
+                                                                  : QStringLiteral("TXT"));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().first().toStdString());
 }
@@ -80,7 +86,10 @@ int ADProtViev::lineCount() const {
 }
 
 bool ADProtViev::writeText(const std::filesystem::path& path) {
-    if (writeFileAtomic(path, protocolFileBytes(text()))) return true;
+    // A copy for other programs in UTF-8; the protocol's own files stay CP1251 with CR LF.
+    const std::string bytes =
+        isUtf8ExportName(path) ? protocolUtf8Bytes(text()) : protocolFileBytes(text());
+    if (writeFileAtomic(path, bytes)) return true;
     ui_.message("Невозможна запись в файл протокола\n" + path.string(), "Ошибка записи файла",
                 Buttons::Ok, Icon::Exclamation);
     return false;
