@@ -1,8 +1,12 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
+#include "acquisition/driver_entry.h"
+#include "app/app_context.h"
+#include "app/main_frame.h"
 #include "app/app_setup.h"
 #include "app/qel_app.h"
 #include "platform/paths.h"
@@ -12,15 +16,23 @@ int main(int argc, char** argv) {
     zev::setUpApplication(app);
 
     std::filesystem::path home = zev::defaultWorkspace();
+    bool quitAfterStart = false;
+    QStringList files;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--home") && i + 1 < args.size()) {
             home = args[++i].toStdString();
         } else if (args[i].startsWith(QLatin1String("--home="))) {
             home = args[i].mid(7).toStdString();
+        } else if (args[i] == QLatin1String("--quit-after-start")) {
+            // For the installation check: start, say which driver module the settings name,
+            // and quit.
+            quitAfterStart = true;
         } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-            std::printf("Usage: zev [--home DIR]\n");
+            std::printf("Usage: zev [--home DIR] [FILE...]\n");
             return 0;
+        } else if (!args[i].startsWith(QLatin1Char('-'))) {
+            files << args[i];  // spectrum files to open, as a file manager passes them
         }
     }
     std::string error;
@@ -30,7 +42,20 @@ int main(int argc, char** argv) {
     }
     zev::QelApp qel(zev::Paths::fromWorkspace(home));
     qel.start();
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &app, [&qel, files] { qel.frame().filesDropped(files); });
+    int status = 0;
+    if (quitAfterStart) {
+        const zev::AppContext& c = qel.context();
+        const zev::DriverEntry entry = zev::parseDriverEntry(c.settings.currentDriverEntry(), 0, 0);
+        const auto module =
+            zev::resolveDriverModule(entry.moduleName, c.paths, zev::programDriverDirs());
+        std::printf("driver: %s\n", module.empty() ? "(none)" : module.string().c_str());
+        std::fflush(stdout);
+        status = module.empty() ? 1 : 0;
+        QTimer::singleShot(0, &app, [] { QApplication::quit(); });
+    }
     const int rc = app.exec();
     qel.shutdown();
-    return rc;
+    return rc != 0 ? rc : status;
 }
