@@ -112,9 +112,14 @@ Scene buildScene(const SimSettings& s) {
     sc.roomDose = 0.12 * bg;
 
     const double k = s.sourceScale;
-    for (const ScenarioSource& src : scenarioSources(s.scenario))
+    for (const ScenarioSource& src : scenarioSources(s.scenario)) {
+        const bool inPlace =
+            s.sources.empty() || std::find(s.sources.begin(), s.sources.end(),
+                                           sourceKey(src.nuclide)) != s.sources.end();
+        if (!inPlace) continue;
         if (const std::vector<Emission>* emissions = emissionsOf(src.nuclide))
             add(sc.sourceLines, *emissions, src.activity * src.geometry * k);
+    }
     switch (s.scenario) {
         case Scenario::Background:
             break;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include "sim_scene.h"
+
 namespace zev::sim {
 namespace {
 
@@ -41,7 +43,21 @@ std::optional<Scenario> scenarioFrom(std::string_view v) {
     return std::nullopt;
 }
 
+bool knownSource(const std::string& key) {
+    for (Scenario sc : kScenarios)
+        for (const ScenarioSource& src : scenarioSources(sc))
+            if (sourceKey(src.nuclide) == key) return true;
+    return false;
+}
+
 }  // namespace
+
+std::string sourceKey(std::string_view nuclide) {
+    std::string k;
+    for (char c : nuclide)
+        if (c != '-') k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+}
 
 const char* scenarioName(Scenario s) {
     switch (s) {
@@ -118,6 +134,29 @@ SimSettings parseSimSettings(std::string_view text) {
         if (key == "scenario") {
             if (auto sc = scenarioFrom(value))
                 s.scenario = *sc;
+            else
+                bad();
+            continue;
+        }
+        if (key == "sources") {
+            // Names separated by commas or spaces; each must name a source of some scenario.
+            std::vector<std::string> names;
+            bool ok = true;
+            std::string word;
+            for (size_t i = 0; i <= value.size(); ++i) {
+                const char c = i < value.size() ? value[i] : ',';
+                if (c != ',' && c != ' ' && c != '\t') {
+                    word += c;
+                    continue;
+                }
+                if (word.empty()) continue;
+                const std::string k = sourceKey(word);
+                ok = ok && knownSource(k);
+                names.push_back(k);
+                word.clear();
+            }
+            if (ok)
+                s.sources = std::move(names);
             else
                 bad();
             continue;

@@ -56,6 +56,10 @@ struct SimSettings {
     double batteryDischarge = 0.02;  // V per hour
     bool doseMeter = true;           // answer of ordinal 12
     double doseRate = -1.0;          // µSv/h; negative: the scenario's own dose rate
+    // Only these of the scenario's sources are in place (nuclide names in lower case without
+    // hyphens, "cs137"); empty: all of them. A laboratory measures a calibration set one
+    // source at a time.
+    std::vector<std::string> sources;
 
     std::vector<std::string> warnings;  // unknown keys and unreadable values, for the docs/tests
 };
@@ -65,5 +69,9 @@ struct SimSettings {
 SimSettings parseSimSettings(std::string_view text);
 
 const char* scenarioName(Scenario s);
+
+// A nuclide name as the `sources` setting holds it: lower case, hyphens dropped ("Cs-137" and
+// "Cs137" give "cs137").
+std::string sourceKey(std::string_view nuclide);
 
 }  // namespace zev::sim

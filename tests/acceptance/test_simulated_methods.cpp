@@ -43,10 +43,13 @@ struct Session {
 
     // `seconds` of the scenario accumulated in simulated time, put into standard buffer `index`
     // as the accumulation buffer is dragged there.
-    void measure(int index, sim::Scenario scenario, int seconds, uint64_t seed) {
+    // `sources`: the scenario's sources in place, all when empty.
+    void measure(int index, sim::Scenario scenario, int seconds, uint64_t seed,
+                 std::vector<std::string> sources = {}) {
         sim::SimSettings st;
         st.scenario = scenario;
         st.seed = seed;
+        st.sources = std::move(sources);
         sim::Device d(st);
         TFrameDocument doc(station->spectrumEnv());
         ASSERT_TRUE(doc.open());
@@ -60,6 +63,31 @@ struct Session {
         f.liveTime = d.liveSeconds();
         f.integral = f.sumDisplayCounts();
         putIntoBuffer(c(), index, doc, std::string(sim::scenarioName(scenario)) + ".QEL");
+    }
+
+    // "Градуировка" of the calibration-by-peaks dialog with `kept` left in its list.
+    PeakCalibrationResult calibrateByPeaksOf(const TPicList& kept, const char* activity) {
+        const SampleFields fields = peakCalibrationFields(c());
+        PeakCalibrationInput in;
+        in.signal = station->signal().getRecord();
+        in.signalFon = station->signalFon().getRecord();
+        in.peaks = &kept;
+        in.massText = fields.massKg;
+        in.volumeText = fields.volume;
+        in.activityText = activity;
+        ActivityEnv env = activityEnvFor(c());
+        return calibrateByPeaks(env, in);
+    }
+
+    // The check source measured where the calibration sources sat, the calibration loaded into
+    // it ("Загрузить"), the search and the activity by peaks: its Cs-137 result.
+    const TNuklid* checkSourceActivity(uint64_t seed) {
+        measure(kBufSignal, sim::Scenario::Cs137, 600, seed);
+        if (!loadCalibrationCommand(c())) return nullptr;
+        peakSearchCommand(c(), station->signalFon());
+        const SampleFields sample = peakActivityFields(c());
+        if (!activityByPeaks(c(), sample.massKg, sample.volume)) return nullptr;
+        return station->results().find("Cs137");
     }
 };
 
@@ -81,7 +109,6 @@ TEST(SimulatedMethods, EfficiencyByPeaksOfTheCalibrationSetGivesTheCheckSourceAc
 
     // The calibration dialog opens on the Signal-background window and searches it.
     peakActivityDialogOpened(s.c());
-    const SampleFields fields = peakCalibrationFields(s.c());
     peakSearchCommand(s.c(), s.station->signalFon());
     const struct {
         const char* nuclide;
@@ -94,28 +121,14 @@ TEST(SimulatedMethods, EfficiencyByPeaksOfTheCalibrationSetGivesTheCheckSourceAc
         SCOPED_TRACE(src.nuclide);
         const TPicList kept = peaksOf(s.station->signalFon().peaks, src.nuclide);
         ASSERT_EQ(kept.count(), src.peaks);
-        PeakCalibrationInput in;
-        in.signal = s.station->signal().getRecord();
-        in.signalFon = s.station->signalFon().getRecord();
-        in.peaks = &kept;
-        in.massText = fields.massKg;
-        in.volumeText = fields.volume;
-        in.activityText = src.activity;
-        ActivityEnv env = activityEnvFor(s.c());
-        const PeakCalibrationResult r = calibrateByPeaks(env, in);
+        const PeakCalibrationResult r = s.calibrateByPeaksOf(kept, src.activity);
         ASSERT_TRUE(r.done);
         points += r.pointsStored;
     }
     EXPECT_EQ(points, 5);
     EXPECT_EQ(s.c().paramVectors[1].count, 10);
 
-    // The check source, measured in the same position.
-    s.measure(kBufSignal, sim::Scenario::Cs137, 600, 103);
-    ASSERT_TRUE(loadCalibrationCommand(s.c()));
-    peakSearchCommand(s.c(), s.station->signalFon());
-    const SampleFields sample = peakActivityFields(s.c());
-    ASSERT_TRUE(activityByPeaks(s.c(), sample.massKg, sample.volume));
-    const TNuklid* cs = s.station->results().find("Cs137");
+    const TNuklid* cs = s.checkSourceActivity(103);
     ASSERT_NE(cs, nullptr);
     const double stated = cs->error / 100.0 * cs->activity;
     EXPECT_GT(cs->error, 0.0);
@@ -127,6 +140,46 @@ TEST(SimulatedMethods, EfficiencyByPeaksOfTheCalibrationSetGivesTheCheckSourceAc
     constexpr double kMixedSetBias = 0.055;
     EXPECT_LT(cs->activity, 30000.0);
     EXPECT_NEAR(cs->activity, 30000.0, stated + kMixedSetBias * 30000.0)
+        << "error " << cs->error << " %";
+}
+
+// The sources of the set measured one at a time, as a laboratory calibrates: each peak sits on
+// its own continuum only, like the check source's, and the window method's share of the line
+// divides out. What stays is the window itself: its edges are minima of a noisy spectrum, and
+// where they fall on a continuum that is not straight the net area moves with them (the check
+// source measured twice: the window starting 7 channels higher gave 1.4 % less), beyond the
+// counting uncertainty that the program states (docs/accuracy.md).
+TEST(SimulatedMethods, EfficiencyByPeaksOfTheSetsSourcesOneByOneGivesTheCheckSourceActivity) {
+    Session s;
+    s.measure(kBufFon, sim::Scenario::Background, 7200, 301);
+    s.c().peakEnv.params.lowestSearchChannel = 10;
+    peakActivityDialogOpened(s.c());
+    const struct {
+        const char* key;  // the simulator's `sources`
+        const char* nuclide;
+        const char* activity;  // Bq
+        int peaks;
+    } sources[] = {{"am241", "Am241", "30000", 1},
+                   {"cs137", "Cs137", "20000", 1},
+                   {"mn54", "Mn54", "15000", 1},
+                   {"co60", "Co60", "20000", 2}};
+    uint64_t seed = 310;
+    for (const auto& src : sources) {
+        SCOPED_TRACE(src.nuclide);
+        s.measure(kBufSignal, sim::Scenario::CalibrationSet, 1800, ++seed, {src.key});
+        peakSearchCommand(s.c(), s.station->signalFon());
+        const TPicList kept = peaksOf(s.station->signalFon().peaks, src.nuclide);
+        ASSERT_EQ(kept.count(), src.peaks);
+        ASSERT_TRUE(s.calibrateByPeaksOf(kept, src.activity).done);
+    }
+    EXPECT_EQ(s.c().paramVectors[1].count, 10);
+
+    const TNuklid* cs = s.checkSourceActivity(320);
+    ASSERT_NE(cs, nullptr);
+    const double stated = cs->error / 100.0 * cs->activity;
+    EXPECT_GT(cs->error, 0.0);
+    constexpr double kWindowJitter = 0.015;
+    EXPECT_NEAR(cs->activity, 30000.0, stated + kWindowJitter * 30000.0)
         << "error " << cs->error << " %";
 }
 

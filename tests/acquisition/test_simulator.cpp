@@ -154,6 +154,45 @@ TEST(SimSettings, EveryScenarioIsChosenByItsName) {
     }
 }
 
+// "sources" keeps only the named sources of the scenario in place: a calibration set measured
+// one source at a time.
+TEST(SimSettings, SourcesKeepOnlyTheNamedSourcesOfTheScenario) {
+    const struct {
+        const char* text;
+        std::vector<std::string> sources;
+        size_t warnings;
+    } cases[] = {
+        {"sources = Cs-137", {"cs137"}, 0},
+        {"sources = am241, CO60", {"am241", "co60"}, 0},
+        {"sources = cs137 mn54", {"cs137", "mn54"}, 0},
+        {"sources =", {}, 0},
+        {"sources = cs137, unobtainium", {}, 1},
+    };
+    for (const auto& c : cases) {
+        const SimSettings s = parseSimSettings(c.text);
+        EXPECT_EQ(s.sources, c.sources) << c.text;
+        EXPECT_EQ(s.warnings.size(), c.warnings) << c.text;
+    }
+
+    auto peakRate = [](std::vector<std::string> sources, double energy) {
+        SimSettings st = scenario(Scenario::CalibrationSet);
+        st.backgroundScale = 0;
+        st.pulserRate = 0;
+        st.sources = std::move(sources);
+        Device d(st);
+        d.start(600);
+        d.advanceTo(600);
+        const int ch = static_cast<int>(std::lround(channelOf(energy, 1024)));
+        const int half = std::max(3, static_cast<int>(0.08 * ch));
+        return netPeak(d.counts(), ch - half, ch + half).net / d.live();
+    };
+    const double all = peakRate({}, 0.6617);
+    EXPECT_GT(all, 100.0);
+    EXPECT_NEAR(peakRate({"cs137"}, 0.6617), all, 0.05 * all);
+    EXPECT_LT(std::fabs(peakRate({"cs137"}, 1.3325)), 1.0);
+    EXPECT_GT(peakRate({"co60"}, 1.3325), 20.0);
+}
+
 // Each standard sample shows its own kind's line at the rate its documented activity gives: the
 // activity, the share of decays reaching the crystal, the yield, the interaction efficiency and
 // the full-energy share. Every other scenario's sources are documented the same way.
