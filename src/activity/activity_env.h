@@ -4,6 +4,7 @@
 // the texts of its fields.
 #include "activity/nuk_list.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/to_frame.h"
 
 namespace zev {
 
@@ -16,7 +17,8 @@ struct ActivityEnv {
     Interaction& ui;
     ParamVectors& calibration;  // the program-wide vectors
     TNukList& results;
-    int lastChannel = 1023;  // "AllSpChNumber": last channel the activity sums may use
+    // "AllSpChNumber": last channel the activity sums may use
+    int lastChannel = kDefaultAllSpChNumber;
 };
 
 // Values 0 and 1 of vector 0 of a spectrum as its dialogs show them: mass (g) and volume (cm3)

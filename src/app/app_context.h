@@ -5,7 +5,6 @@
 
 #include "acquisition/driver_entry.h"
 #include "activity/nuk_list.h"
-#include "app/main_settings.h"
 #include "calibration/kal_qel.h"
 #include "calibration/stabilization.h"
 #include "display/view_settings.h"
@@ -22,6 +21,7 @@
 #include "spectrum/param_vectors.h"
 #include "spectrum/spectrum_env.h"
 #include "workflow/analysis_commands.h"
+#include "workflow/main_settings.h"
 
 namespace zev {
 

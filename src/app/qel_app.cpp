@@ -89,13 +89,13 @@ void QelApp::readSettings() {
     const Profile ini = Profile::load(c.paths.iniPath);
     c.settings = MainSettings::read(ini, c.paths);
     loadSearchParameters(ini, c.peakEnv.params);
-    c.peakEnv.kRepMin = c.settings.kRepMin;
-    c.referenceZone = ReferenceZone::read(ini);
+    c.peakEnv.kRepMin = c.settings.zone.kRepMin;
+    c.referenceZone = c.settings.zone;
     c.viewSettings.allSpChNumber = c.settings.allSpChNumber;
-    c.viewSettings.kRepMin = c.settings.kRepMin;
-    c.viewSettings.sRepMin = c.settings.sRepMin;
-    c.viewSettings.sRepMax = c.settings.sRepMax;
-    c.viewSettings.noReperFlag = c.settings.noReperFlag;
+    c.viewSettings.kRepMin = c.settings.zone.kRepMin;
+    c.viewSettings.sRepMin = c.settings.zone.sRepMin;
+    c.viewSettings.sRepMax = c.settings.zone.sRepMax;
+    c.viewSettings.noReperFlag = c.settings.zone.noReper ? 1 : 0;
 }
 
 void QelApp::createCalibration() {
@@ -201,8 +201,7 @@ void QelApp::start() {
     c.driver =
         parseDriverEntry(c.settings.currentDriverEntry(), c.settings.nKanal, c.settings.nInterfase);
     if (c.driver.channelsFromEntry) c.spectrumEnv.defaultChannelCount = c.driver.par.channels;
-    writePrivateProfileString("qeldriver", "NKanal", std::to_string(c.settings.nKanal),
-                              c.paths.iniPath);
+    c.settings.writeNKanal(c.paths.iniPath);
     writeDriverNKanal(c.paths, c.settings.nKanal);
     // B6 is the archive directory held in the settings: the file dialogs start there.
     // B7. Calibration, dose meter settings, stabilization.

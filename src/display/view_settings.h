@@ -3,13 +3,17 @@
 // reference so it always sees the current values).
 #include <cstdint>
 
+#include "nuclides/reference_zone.h"
+#include "spectrum/to_frame.h"
+
 namespace zev {
 
 struct ViewSettings {
-    int32_t allSpChNumber = 1023;  // "main"/"AllSpChNumber": last channel of "whole spectrum"
-    int32_t kRepMin = 250;         // reference naming: channel above this
-    double sRepMin = 30.0;         // ... and count rate in [sRepMin, sRepMax)
-    double sRepMax = 65.0;
+    // "main"/"AllSpChNumber": last channel of "whole spectrum"
+    int32_t allSpChNumber = kDefaultAllSpChNumber;
+    int32_t kRepMin = kDefaultKRepMin;  // reference naming: channel above this
+    double sRepMin = kDefaultSRepMin;   // ... and count rate in [sRepMin, sRepMax)
+    double sRepMax = kDefaultSRepMax;
     int32_t noReperFlag = 0;  // nonzero: identification names no reference peak
 };
 

@@ -8,8 +8,8 @@ ReferenceZone ReferenceZone::read(const Profile& s) {
     ReferenceZone z;
     z.kRepMin = s.getInt("main", "KRepMin", z.kRepMin);
     z.kRepMax = s.getInt("main", "KRepMax", z.kRepMax);
-    z.sRepMin = s.getInt("main", "SRepMin", 30);
-    z.sRepMax = s.getInt("main", "SRepMax", 65);
+    z.sRepMin = s.getInt("main", "SRepMin", kDefaultSRepMin);
+    z.sRepMax = s.getInt("main", "SRepMax", kDefaultSRepMax);
     z.noReper = s.getInt("main", "NoReperFlag", 0) != 0;
     return z;
 }

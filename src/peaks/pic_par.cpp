@@ -62,10 +62,6 @@ int32_t PicPar::searchStart() const {
     return truncToInt32(modelWidth(20) + 20.0);
 }
 
-int32_t loadKRepMin(const Profile& mainSettings) {
-    return mainSettings.getInt("main", "KRepMin", kDefaultKRepMin);
-}
-
 std::string formatSearchParameter(float value) {
     return cformat("%7.4f", value);
 }

@@ -61,9 +61,6 @@ constexpr int32_t kDefaultKRepMin = 250;
 // anything else (and no key) keeps the model's start.
 void loadSearchParameters(const Profile& mainSettings, PicPar& params);
 
-// "main"/"KRepMin", default 250, any value accepted.
-int32_t loadKRepMin(const Profile& mainSettings);
-
 // The search parameters dialog shows both values with "%7.4f".
 std::string formatSearchParameter(float value);
 

@@ -33,8 +33,13 @@ bool subtractFrame(Frame_qel& a, const Frame_qel& b);
 // A.displayCounts *= k (rounded; 2^31 and above give 2^31-1; non-positive results give 0).
 bool multiplyFrame(Frame_qel& a, float k);
 
+// "main"/"AllSpChNumber" when the settings give none: the last channel of a 1024-channel
+// spectrum.
+inline constexpr int kDefaultAllSpChNumber = 1023;
+
 struct SigMinusFonOptions {
-    int allSpChNumber = 1023;  // channels the subtraction runs over (setting AllSpChNumber)
+    // Channels the subtraction runs over (setting AllSpChNumber).
+    int allSpChNumber = kDefaultAllSpChNumber;
     int advSubFonMode = 0;     // 0: gain-ratio index mapping; else energy interpolation
     bool keepNegatives = false;
 };

@@ -16,6 +16,7 @@
 #include "activity/natural_activity.h"
 #include "protocol/protocol_entry.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/to_frame.h"
 
 namespace zev {
 
@@ -31,7 +32,7 @@ struct SpectrumEnv;
 
 // What the signal-minus-background computation takes from the main settings ("main" section).
 struct SubtractionSettings {
-    int allSpChNumber = 1023;  // "AllSpChNumber", as stored
+    int allSpChNumber = kDefaultAllSpChNumber;  // "AllSpChNumber", as stored
     int advSubFonMode = 0;     // "AdvSubFonMode"
 
     // AllSpChNumber for a record of n channels, kept inside the record so it can index it.

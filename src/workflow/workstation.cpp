@@ -8,27 +8,9 @@
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "spectrum/standard_buffers.h"
+#include "workflow/main_settings.h"
 
 namespace zev {
-
-namespace {
-
-// The selected driver entry of "qeldriver", as the main settings give it: driver0 ... up to the
-// first entry shorter than two characters; an index outside the list selects entry 0.
-std::string selectedDriverEntry(const Profile& ini) {
-    std::vector<std::string> drivers;
-    for (int i = 0; i < 20; ++i) {
-        std::string entry = ini.getString("qeldriver", cformat("driver%-2d", i), "");
-        if (entry.size() < 2) break;
-        drivers.push_back(std::move(entry));
-    }
-    if (drivers.empty()) return {};
-    const int k = ini.getInt("qeldriver", "currentdriver", 0);
-    return drivers[k >= 0 && k < static_cast<int>(drivers.size()) ? static_cast<std::size_t>(k)
-                                                                  : 0];
-}
-
-}  // namespace
 
 WorkstationSetup WorkstationSetup::start(const Paths& paths, Interaction& ui,
                                          const WorkstationOverrides& overrides) {
@@ -39,18 +21,17 @@ WorkstationSetup WorkstationSetup::start(const Paths& paths, Interaction& ui,
     loadParamVectorsFromFile(s.paths.akprobRep, s.paramVectors, &ui);
 
     const Profile ini = Profile::load(s.paths.iniPath);
-    s.subtraction.allSpChNumber = ini.getInt("main", "AllSpChNumber", 1023);
-    s.subtraction.advSubFonMode = ini.getInt("main", "AdvSubFonMode", 0);
+    const MainSettings settings = MainSettings::read(ini, s.paths);
+    s.subtraction.allSpChNumber = settings.allSpChNumber;
+    s.subtraction.advSubFonMode = settings.advSubFonMode;
     loadSearchParameters(ini, s.searchParameters);
-    s.kRepMin = loadKRepMin(ini);
+    s.kRepMin = settings.zone.kRepMin;
 
     const DriverEntry driver =
-        parseDriverEntry(selectedDriverEntry(ini), ini.getInt("qeldriver", "NKanal", 0),
-                         ini.getInt("qeldriver", "NInterfase", 0));
+        parseDriverEntry(settings.currentDriverEntry(), settings.nKanal, settings.nInterfase);
     if (driver.channelsFromEntry) s.defaultChannelCount = driver.par.channels;
 
-    const std::filesystem::path reperFile = s.paths.mapStoredPath(
-        ini.getString("qelfile", "ReperFile", s.paths.defaultReperFile.string()));
+    const std::filesystem::path& reperFile = settings.reperFile;
     Kal_qel kal(s.defaultChannelCount);
     if (!kal.loadReferenceFile(reperFile, s.defaultChannelCount))
         ui.message(
@@ -67,7 +48,7 @@ WorkstationSetup WorkstationSetup::start(const Paths& paths, Interaction& ui,
         s.libraryLoaded = !s.library.empty();
     }
     s.ident.tolerance = readTolerance(ini);
-    s.ident.zone = ReferenceZone::read(ini);
+    s.ident.zone = settings.zone;
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "nuclides/identification.h"
+#include "nuclides/reference_zone.h"
 #include "peaks/peak_text.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
@@ -97,6 +98,25 @@ TEST(Identification, ToleranceSettingIsKeptWithinZeroToTwenty) {
     EXPECT_EQ(first.caption, "Идентификация");
     EXPECT_EQ(first.initialText, "5.000000");
     EXPECT_EQ(first.maxLength, 20);
+}
+
+// Every key of the zone is taken as stored, whatever its value; a missing one gives its default.
+TEST(ReferenceZoneSettings, KeysOfMainAreTakenAsStored) {
+    const ReferenceZone none = ReferenceZone::read(Profile::parse(""));
+    EXPECT_EQ(none.kRepMin, 250);
+    EXPECT_EQ(none.kRepMax, 730);
+    EXPECT_DOUBLE_EQ(none.sRepMin, 30.0);
+    EXPECT_DOUBLE_EQ(none.sRepMax, 65.0);
+    EXPECT_FALSE(none.noReper);
+
+    const ReferenceZone z = ReferenceZone::read(
+        Profile::parse("[main]\r\nKRepMin=-3\r\nKRepMax=900\r\nSRepMin=5\r\nSRepMax=12.7\r\n"
+                       "NoReperFlag=2\r\n"));
+    EXPECT_EQ(z.kRepMin, -3);
+    EXPECT_EQ(z.kRepMax, 900);
+    EXPECT_DOUBLE_EQ(z.sRepMin, 5.0);
+    EXPECT_DOUBLE_EQ(z.sRepMax, 12.0);  // whole numbers in the file
+    EXPECT_TRUE(z.noReper);
 }
 
 TEST(Identification, TheCloserLineWinsAndLibraryOrderBreaksTies) {

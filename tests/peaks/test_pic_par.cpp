@@ -65,8 +65,6 @@ TEST_F(SearchParameterSettings, StartUpTakesOnlyValuesInsideTheRanges) {
         EXPECT_FLOAT_EQ(params.resolution, c.resolution) << c.eraz;
         EXPECT_FLOAT_EQ(params.referenceEnergy, c.energy) << c.eEraz;
     }
-    EXPECT_EQ(loadKRepMin(Profile::parse("")), 250);
-    EXPECT_EQ(loadKRepMin(Profile::parse("[main]\r\nKRepMin=-3\r\n")), -3);
 }
 
 TEST_F(SearchParameterSettings, TheDialogStoresWithoutRangeCheckAndWritesAsTyped) {

@@ -496,7 +496,8 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             plot.unfoldToNearestPeak();
             break;
         case cmd::WholeSpectrum:
-            showWholeSpectrum(plot, ctx_.settings ? ctx_.settings->allSpChNumber : 1023);
+            showWholeSpectrum(plot,
+                              ctx_.settings ? ctx_.settings->allSpChNumber : kDefaultAllSpChNumber);
             break;
         case cmd::MarkLeft:
             list.setLeftMark(m);
@@ -739,7 +740,8 @@ bool TFrame_view::selectPeak(int index) {
     }
     const Graf_Par& a = plot_->attributes();
     if (p.leftEnergy < a.energyFrom || p.rightEnergy > a.energyTo) {
-        showWholeSpectrum(*plot_, ctx_.settings ? ctx_.settings->allSpChNumber : 1023);
+        showWholeSpectrum(*plot_,
+                          ctx_.settings ? ctx_.settings->allSpChNumber : kDefaultAllSpChNumber);
         invalidatePlot();
     }
     moveMarkerTo(channel);

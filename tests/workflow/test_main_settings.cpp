@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/main_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
+#include "workflow/main_settings.h"
 
 namespace zev {
 namespace {
@@ -26,10 +26,10 @@ TEST(MainSettings, MissingFileGivesTheDefaults) {
     EXPECT_DOUBLE_EQ(s.eraz, 8.0);
     EXPECT_DOUBLE_EQ(s.eRaz, 0.662);
     EXPECT_EQ(s.stabWorkEnable, 1);
-    EXPECT_EQ(s.kRepMin, 250);
-    EXPECT_EQ(s.kRepMax, 730);
-    EXPECT_DOUBLE_EQ(s.sRepMin, 30.0);
-    EXPECT_DOUBLE_EQ(s.sRepMax, 65.0);
+    EXPECT_EQ(s.zone.kRepMin, 250);
+    EXPECT_EQ(s.zone.kRepMax, 730);
+    EXPECT_DOUBLE_EQ(s.zone.sRepMin, 30.0);
+    EXPECT_DOUBLE_EQ(s.zone.sRepMax, 65.0);
     EXPECT_EQ(s.allSpChNumber, 1023);
     EXPECT_EQ(s.currentDriver(), -1);
     EXPECT_EQ(s.indicationPeriod(), 1);

@@ -1,12 +1,14 @@
 #pragma once
-// The keys of the main settings file that the application reads at start-up and writes at exit.
-// Other owners (peak search, smoothing, libraries, identification, dose meter) read and write
-// their own sections of the same file.
+// The keys of the main settings file that the start-up reads (the program's and zev-cli's alike)
+// and the program writes at exit. Other owners (peak search, smoothing, libraries, identification,
+// dose meter) read and write their own sections of the same file.
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "nuclides/reference_zone.h"
 #include "platform/paths.h"
+#include "spectrum/to_frame.h"
 
 namespace zev {
 
@@ -28,12 +30,8 @@ struct MainSettings {
     // main
     int stabWorkEnable = 1;
     int disableAdvHardFlag = 0;
-    int noReperFlag = 0;
-    int kRepMin = 250;
-    int kRepMax = 730;
-    double sRepMin = 30.0;  // integers in the file, held as reals
-    double sRepMax = 65.0;
-    int allSpChNumber = 1023;  // as stored; every use clamps it (allSpChFor)
+    ReferenceZone zone;                         // KRepMin, KRepMax, SRepMin, SRepMax, NoReperFlag
+    int allSpChNumber = kDefaultAllSpChNumber;  // as stored; every use clamps it (allSpChFor)
     int advSubFonMode = 0;
 
     // badtime, microseconds
@@ -64,6 +62,9 @@ struct MainSettings {
     // Reads the sections in the order qeldir, qelfile, qelpic, main, badtime, qeldriver. A
     // missing file gives the defaults; a real outside its range keeps the built-in value.
     static MainSettings read(const Profile& profile, const Paths& paths);
+
+    // "qeldriver"/"NKanal" as it is now: at start-up and at exit.
+    bool writeNKanal(const std::filesystem::path& iniPath) const;
 
     // The keys marked "written at exit", whether or not they changed. Each key is written into
     // the file as it is now, so sections others wrote during the session are kept.

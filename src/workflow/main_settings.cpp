@@ -1,4 +1,4 @@
-#include "app/main_settings.h"
+#include "workflow/main_settings.h"
 
 #include <algorithm>
 
@@ -36,12 +36,8 @@ MainSettings MainSettings::read(const Profile& p, const Paths& paths) {
 
     s.stabWorkEnable = p.getInt("main", "StabWorkEnable", 1);
     s.disableAdvHardFlag = p.getInt("main", "DisableAdvHardFlag", 0);
-    s.noReperFlag = p.getInt("main", "NoReperFlag", 0);
-    s.kRepMin = p.getInt("main", "KRepMin", 250);
-    s.kRepMax = p.getInt("main", "KRepMax", 730);
-    s.sRepMin = p.getInt("main", "SRepMin", 30);
-    s.sRepMax = p.getInt("main", "SRepMax", 65);
-    s.allSpChNumber = p.getInt("main", "AllSpChNumber", 1023);
+    s.zone = ReferenceZone::read(p);
+    s.allSpChNumber = p.getInt("main", "AllSpChNumber", kDefaultAllSpChNumber);
     s.advSubFonMode = p.getInt("main", "AdvSubFonMode", 0);
 
     s.irqWorkTime = realInRange(p, "badtime", "IRQ_work_time", "0", 0.0, 300.0, 0.0);
@@ -81,13 +77,17 @@ int MainSettings::allSpChFor(int channelCount) const {
     return std::clamp(allSpChNumber, 1, channelCount - 1);
 }
 
+bool MainSettings::writeNKanal(const std::filesystem::path& iniPath) const {
+    return writePrivateProfileString("qeldriver", "NKanal", std::to_string(nKanal), iniPath);
+}
+
 bool MainSettings::writeAtExit(const std::filesystem::path& iniPath) const {
     bool ok = true;
     ok &= writePrivateProfileString("qelfile", "ReperFile", reperFileText, iniPath);
     ok &= writePrivateProfileString("qelfile", "PolyFile", polyFileText, iniPath);
     ok &= writePrivateProfileString("qeldriver", "currentdriver",
                                     std::to_string(std::max(currentDriver(), 0)), iniPath);
-    ok &= writePrivateProfileString("qeldriver", "NKanal", std::to_string(nKanal), iniPath);
+    ok &= writeNKanal(iniPath);
     ok &= writePrivateProfileString("qeldriver", "NInterfase", std::to_string(nInterfase), iniPath);
     ok &= writePrivateProfileString("qeldriver", "IndPeriod", std::to_string(indPeriodStored),
                                     iniPath);
