@@ -24,6 +24,7 @@
 #include "protocol/ui/ad_prot_par.h"
 #include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/protocol_session.h"
+#include "spectrum/param_vectors.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
 #include "spectrum/tpic.h"
@@ -58,6 +59,18 @@ class QueuedFiles : public FileChooser {
 
 }  // namespace
 
+// What the operator does for one scenario, and what zev-cli is told to do the same.
+struct ChainScenario {
+    bool efficiency = true;       // the calibration holds efficiency points
+    bool natural = true;          // ... and the natural-radionuclide sensitivities
+    bool background = true;       // a background is loaded (zev-cli: --no-background without)
+    bool loadCalibration = false; // "Загрузить" of the efficiency calibrations (--calibration)
+    bool byPeaks = true;          // activity by peaks is computed
+    bool byNatural = true;        // activity by the natural-radionuclide windows is computed
+    int results = 2;              // "Результат вычислений" messages on the way
+};
+Q_DECLARE_METATYPE(ChainScenario)
+
 class TestAnalysisChain : public QObject {
     Q_OBJECT
   private slots:
@@ -65,32 +78,72 @@ class TestAnalysisChain : public QObject {
         initApplicationResources();
         qRegisterMetaType<zev::TFrameDocument*>("zev::TFrameDocument*");
     }
+    void theProgramsProtocolEntryIsTheTextOfZevCli_data();
     void theProgramsProtocolEntryIsTheTextOfZevCli();
 };
 
+void TestAnalysisChain::theProgramsProtocolEntryIsTheTextOfZevCli_data() {
+    QTest::addColumn<ChainScenario>("scenario");
+    QTest::newRow("peaks and both activity methods") << ChainScenario{};
+    QTest::newRow("peaks only") << ChainScenario{.efficiency = false,
+                                                 .natural = false,
+                                                 .byPeaks = false,
+                                                 .byNatural = false,
+                                                 .results = 0};
+    QTest::newRow("activity by peaks")
+        << ChainScenario{.natural = false, .byNatural = false, .results = 1};
+    QTest::newRow("no background") << ChainScenario{
+        .natural = false, .background = false, .byNatural = false, .results = 1};
+    QTest::newRow("a calibration loaded") << ChainScenario{.loadCalibration = true};
+}
+
 void TestAnalysisChain::theProgramsProtocolEntryIsTheTextOfZevCli() {
-    // A calibration with efficiency points and natural-radionuclide sensitivities, a room
-    // background and a caesium sample that carry it.
+    QFETCH(ChainScenario, scenario);
+    // A calibration (efficiency points, natural-radionuclide sensitivities as the scenario
+    // says), a room background and a caesium sample. With "Загрузить" the sample carries a
+    // calibration without sensitivities and takes the workspace's on the way.
     test::DefaultWorkspace ws("zev_chain");
-    ws.write("AKPROB.REP", test::calibrationFileText(1000, 1000, true));
+    ParamVectors calibration = test::calibrationVectors(1000, 1000, scenario.natural);
+    if (!scenario.efficiency) calibration.resize(1);
+    ws.write("AKPROB.REP", formatParamVectors(calibration));
+    ParamVectors sampleVectors =
+        test::calibrationVectors(900, 1000, scenario.natural && !scenario.loadCalibration);
+    if (!scenario.efficiency) sampleVectors.resize(1);
     const fs::path background = ws.dir() / "ARCH" / "ROOM.QEL";
     const fs::path sample = ws.dir() / "ARCH" / "PROBA.QEL";
     fs::create_directories(background.parent_path());
-    test::writeSpectrumFile(background, test::roomBackground(3600, 70),
-                            test::calibrationVectors(1000, 1000, true), utf8ToCp1251("Фон"));
-    test::writeSpectrumFile(sample, test::caesiumSample(1200, 81, 15.0),
-                            test::calibrationVectors(900, 1000, true), utf8ToCp1251("Проба"));
+    test::writeSpectrumFile(background, test::roomBackground(3600, 70), calibration,
+                            utf8ToCp1251("Фон"));
+    test::writeSpectrumFile(sample, test::caesiumSample(1200, 81, 15.0), sampleVectors,
+                            utf8ToCp1251("Проба"));
 
     // zev-cli first, on the workspace as it was written (the program keeps its settings).
-    const test::ProcessResult cli =
-        test::runCliProcess({"analyze", "--home", ws.dir().string(), "--background",
-                             background.string(), sample.string()});
+    std::vector<std::string> args = {"analyze", "--home", ws.dir().string()};
+    if (scenario.background) {
+        args.push_back("--background");
+        args.push_back(background.string());
+    } else {
+        args.push_back("--no-background");
+    }
+    if (scenario.loadCalibration) {
+        args.push_back("--calibration");
+        args.push_back((ws.dir() / "AKPROB.REP").string());
+    }
+    args.push_back(sample.string());
+    const test::ProcessResult cli = test::runCliProcess(args);
     QCOMPARE(cli.status, 0);
     QCOMPARE(cli.err, std::string());
     QVERIFY(cli.out.find("|_Cs137_|") != std::string::npos);
+    // What could not be computed follows the entry in lines of its own.
+    std::string entry = cli.out;
+    const std::size_t notes = entry.find("\n! ");
+    if (notes != std::string::npos) entry.resize(notes + 1);
+    QCOMPARE(notes != std::string::npos, !scenario.efficiency);
 
     test::ScriptedInteraction ui;
-    ui.allowAnyMessages(Answer::Ok);  // the results of the two computations
+    // The results of the computations; the questions (computing without a background, loading
+    // the calibration) are answered Yes.
+    ui.allowAnyMessages(Answer::Yes);
     QueuedFiles files;
     ManualClock clock;
     clock.wall = test::kRunEpoch;
@@ -113,14 +166,17 @@ void TestAnalysisChain::theProgramsProtocolEntryIsTheTextOfZevCli() {
     };
 
     // "Загрузить в окно..." into the background window, then into the Signal window.
-    docs.activateStandard(kBufFon);
-    files.next.push_back(background);
-    trigger(cmd::FileLoad);
+    if (scenario.background) {
+        docs.activateStandard(kBufFon);
+        files.next.push_back(background);
+        trigger(cmd::FileLoad);
+    }
     docs.activateStandard(kBufSignal);
     files.next.push_back(sample);
     trigger(cmd::FileLoad);
     TFrameDocument& sigFon = *docs.standardDocument(kBufSignalFon);
     QCOMPARE(sigFon.title(), std::string("PROBA.QEL - Cигнал-фон"));
+    if (scenario.loadCalibration) trigger(cmd::EffCalibrationLoad);
 
     // The peak search of the Signal-background window: identified, the reference peak named.
     docs.activateStandard(kBufSignalFon);
@@ -132,14 +188,17 @@ void TestAnalysisChain::theProgramsProtocolEntryIsTheTextOfZevCli() {
     QVERIFY(caesium);
 
     // Activity by peaks with the fields the dialog shows.
-    trigger(cmd::ActivityByPeaks);
-    AKProb* byPeaks = app.dialogs().activity().activityDialog();
-    QVERIFY(byPeaks);
-    byPeaks->refresh();
-    QTest::mouseClick(byPeaks->button(AKProb::kCompute), Qt::LeftButton);
-    QVERIFY(app.context().nukList.count() > 0);
+    if (scenario.byPeaks) {
+        trigger(cmd::ActivityByPeaks);
+        AKProb* byPeaks = app.dialogs().activity().activityDialog();
+        QVERIFY(byPeaks);
+        byPeaks->refresh();
+        QTest::mouseClick(byPeaks->button(AKProb::kCompute), Qt::LeftButton);
+        QVERIFY(app.context().nukList.count() > 0);
+    }
 
-    // The natural-radionuclide activity, then "В протокол" of its dialog and "Добавить".
+    // The natural-radionuclide activity and "В протокол" of its dialog, or "Занести в
+    // протокол" of the Signal-background window; then "Добавить".
     bool naturalComputed = false;
     app.dialogs().runModal = [&](QDialog& d) {
         if (auto* ern = qobject_cast<AkERN*>(&d)) {
@@ -151,18 +210,26 @@ void TestAnalysisChain::theProgramsProtocolEntryIsTheTextOfZevCli() {
         return d.result();
     };
     docs.activateStandard(kBufSignalFon);
-    trigger(cmd::ActivityByErn);
-    QVERIFY(naturalComputed);
+    if (scenario.byNatural) {
+        trigger(cmd::ActivityByErn);
+        QVERIFY(naturalComputed);
+    } else {
+        trigger(cmd::AddToProtocol);
+    }
     ADProtViev* protocol = app.dialogs().protocol().view();
     QVERIFY(protocol);
 
     // The working protocol starts with two empty lines; the entry follows them.
-    QCOMPARE(protocol->text(), "\n\n" + cli.out);
+    QCOMPARE(protocol->text(), "\n\n" + entry);
     protocol->setModified(false);
-    // Only the two results were shown: no question, no failure on the way.
-    QCOMPARE(ui.messageCount(), 2);
-    for (const auto& m : ui.messages())
-        QVERIFY(m.caption.find("Результат вычислений") != std::string::npos);
+    // Only the results and the scenario's questions were shown: no failure on the way.
+    int results = 0;
+    for (const auto& m : ui.messages()) {
+        const bool result = m.caption.find("Результат вычислений") != std::string::npos;
+        results += result ? 1 : 0;
+        QVERIFY2(result || m.buttons != Buttons::Ok, m.text.c_str());
+    }
+    QCOMPARE(results, scenario.results);
 }
 
 QTEST_MAIN(TestAnalysisChain)
