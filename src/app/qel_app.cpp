@@ -1,10 +1,13 @@
 #include "app/qel_app.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
@@ -21,6 +24,7 @@
 #include "dose/ui/audio_output.h"
 #include "dose/ui/sound_effect_device.h"
 #include "dose/ui/tone_speaker.h"
+#include "peaks/ui/peak_table.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
@@ -66,6 +70,9 @@ QelApp::~QelApp() {
     shutdown();
     // The dialogs hold documents, the calibration and the notifier.
     dialogs_.reset();
+    // The peak table follows the windows, which are about to go.
+    QObject::disconnect(peakTableFollows_);
+    if (peakTable_) peakTable_->setDocument(nullptr);
     // The panel works on the accumulation document: it goes first.
     if (docs_) docs_->setAccumulation(nullptr);
     panelLink_.reset();
@@ -240,6 +247,7 @@ void QelApp::start() {
         c.signalFonFlag});
     installSignalFonHook(c.peakEnv, *c.analysis);
     createDialogCommands();
+    createPeakTable();
     // B14. The start-up sound.
     if (options_.sound) {
         waveDevice_ = std::make_unique<SoundEffectDevice>();
@@ -292,6 +300,30 @@ void QelApp::createDialogCommands() {
     dialogs_ =
         std::make_unique<DialogCommands>(*ctx_, *docs_, *frame_, *files, viewContext_.dialogHelp);
     docs_->openProtocol = [this](const std::filesystem::path& p) { dialogs_->openProtocolFile(p); };
+}
+
+void QelApp::createPeakTable() {
+    peakTable_ = new PeakTable(ctx_->notifier);
+    auto* dock = new QDockWidget(QStringLiteral("Таблица пиков"), frame_.get());
+    dock->setObjectName(QStringLiteral("peakTableDock"));
+    dock->setWidget(peakTable_);
+    dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+    frame_->addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->hide();
+    QAction* toggle = dock->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("showPeakTable"));
+    toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    if (QMenu* window = frame_->topMenu(QStringLiteral("Окно"))) {
+        window->addSeparator();
+        window->addAction(toggle);
+    }
+    // It follows the active spectrum window; with the focus in the table itself the window
+    // stays the one it shows.
+    peakTableFollows_ = connect(frame_->mdiArea(), &QMdiArea::subWindowActivated, peakTable_,
+                                [this](QMdiSubWindow* sub) {
+                                    if (sub) peakTable_->setDocument(docs_->documentOf(sub));
+                                });
+    peakTable_->setDocument(docs_->activeDocument());
 }
 
 void QelApp::createAccumulationPanel() {

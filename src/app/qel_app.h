@@ -14,6 +14,8 @@
 
 namespace zev {
 
+class PeakTable;
+
 struct AppContext;
 class AccumulationLink;
 class DialogCommands;
@@ -70,6 +72,8 @@ class QelApp : public QObject, public CommandTarget {
     TDNakop* accumulationPanel() const { return panel_; }
     // The dialogs of the analysis, activity, radiometry and protocol commands (after start()).
     DialogCommands& dialogs() { return *dialogs_; }
+    // The table of all peaks of the active window, in a dock of the frame ("Окно").
+    PeakTable* peakTable() const { return peakTable_; }
 
   private:
     void readSettings();
@@ -95,6 +99,7 @@ class QelApp : public QObject, public CommandTarget {
     std::unique_ptr<WaveDevice> waveDevice_;
     std::unique_ptr<WavePlayback> wave_;
     void createAccumulationPanel();
+    void createPeakTable();
 
     void fillViewContext();
     void createDialogCommands();
@@ -105,6 +110,8 @@ class QelApp : public QObject, public CommandTarget {
     std::unique_ptr<AccumulationLink> panelLink_;
     std::unique_ptr<DialogCommands> dialogs_;
     AccumulationLink* accumulation_ = nullptr;
+    PeakTable* peakTable_ = nullptr;
+    QMetaObject::Connection peakTableFollows_;
     bool shutDown_ = false;
 };
 

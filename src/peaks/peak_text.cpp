@@ -27,9 +27,35 @@ std::string roundedArea(float v) {
 
 }  // namespace
 
+double netAreaErrorPercent(const TPic& p) {
+    return 200.0 * msqrt(p.windowArea) / (p.netArea + 0.5);
+}
+
+const std::vector<std::string>& peakTableHeader() {
+    static const std::vector<std::string> header{"N",       "Канал",          "Энергия, МэВ",
+                                                 "Нуклид",  "Линия, МэВ",     "Откл., кэВ",
+                                                 "Площадь", "Ошибка (2σ), %", "Разрешение, %"};
+    return header;
+}
+
+std::vector<std::string> peakTableRow(const TPic& p, int number) {
+    const bool identified = p.lineEnergy > 0.0f;
+    return {
+        std::to_string(number),
+        cformat("%.2f", p.channel),
+        cformat("%.4f", p.energy),
+        std::string(p.nuclideName()),
+        identified ? cformat("%.4f", p.lineEnergy) : std::string(),
+        identified ? cformat("%+.2f", (static_cast<double>(p.energy) - p.lineEnergy) * 1000.0)
+                   : std::string(),
+        roundedArea(p.netArea),
+        cformat("%.2f", netAreaErrorPercent(p)),
+        cformat("%.2f", p.resolution),
+    };
+}
+
 std::vector<std::string> peakParameterLines(const TPic& p) {
-    // The 0.5 keeps the error finite for a zero net area.
-    const double error = 200.0 * msqrt(p.windowArea) / (p.netArea + 0.5);
+    const double error = netAreaErrorPercent(p);
     return {
         line("энергия пика", 8, fixed3(p.energy)),
         line("канал пика", 11, fixed3(p.channel)),

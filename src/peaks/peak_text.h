@@ -16,6 +16,16 @@ std::vector<std::string> peakParameterLines(const TPic& peak);
 // outside 1 ... count shows the first peak; an empty list gives no lines.
 std::vector<std::string> peakParameterLines(const TPicList& list, int spinValue);
 
+// The net area's relative error at two standard deviations, %: 200 sqrt(windowArea) / netArea
+// (the net area taken 0.5 larger, so a zero area gives a finite error).
+double netAreaErrorPercent(const TPic& peak);
+
+// The columns of the table of all peaks, and one row: number (from 1), channel, energy, nuclide,
+// line energy, deviation from the line in keV, net area, its error, resolution. The line and
+// deviation are empty for a peak without a line.
+const std::vector<std::string>& peakTableHeader();
+std::vector<std::string> peakTableRow(const TPic& peak, int number);
+
 // "\n", then "label\t\tvalue\n" for each of the sixteen rows, then "\n". Reals as the stream
 // default writes them ("%g"), window channels as integers.
 std::string peakParameterBlock(const TPic& peak);

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -23,6 +24,7 @@
 #include "app/tool_box.h"
 #include "app_test_support.h"
 #include "interchange/spectrum_io.h"
+#include "peaks/ui/peak_table.h"
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
@@ -212,6 +214,26 @@ class TestShell : public QObject {
         // The spectrum itself is taken, and what is computed from it follows.
         QCOMPARE(shell.buffer(kBufSignal).record()->measuredCounts[102], 50);
         QCOMPARE(shell.buffer(kBufSignalFon).record()->measuredCounts[102], 50);
+    }
+
+    // The table of all peaks is in the window menu and shows the peaks of the active window.
+    void thePeakTableFollowsTheActiveWindow() {
+        Shell shell;
+        shell.frame().show();
+        PeakTable* table = shell.app->peakTable();
+        QVERIFY(table);
+        QAction* toggle = shell.frame().findChild<QAction*>(QStringLiteral("showPeakTable"));
+        QVERIFY(toggle);
+        QVERIFY(shell.frame().topMenu(QStringLiteral("Окно"))->actions().contains(toggle));
+        toggle->trigger();
+        QVERIFY(table->isVisible());
+        for (int buffer : {kBufSignal, kBufFon}) {
+            shell.activate(buffer);
+            QCOMPARE(table->document(), &shell.buffer(buffer));
+        }
+        shell.buffer(kBufFon).peaks.insert(TPic{});
+        shell.buffer(kBufFon).peaksChanged();
+        QCOMPARE(table->table()->rowCount(), 1);
     }
 
     void loadIsDisabledWhileTheProtocolIsActive() {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "peaks/ui/adfiltr.h"
 #include "peaks/ui/adparpoisk.h"
 #include "peaks/ui/adpicklist.h"
+#include "peaks/ui/peak_table.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
 #include "platform/ui/notifier.h"
@@ -74,6 +76,10 @@ class TestPeaksUi : public QObject {
     void aClosedDocumentIsForgotten();
     void aClickThatActivatesTheDialogMovesTheMarker();
     void theOwnerKeepsOneDialog();
+
+    void peakTableListsEveryPeakOfTheDocument();
+    void peakTableFollowsTheViewBothWays();
+    void peakTableRefreshesWhenThePeaksChange();
 
     void searchParametersAreStoredAndWrittenAsTyped();
     void searchParametersCancelChangesNothing();
@@ -382,6 +388,81 @@ void TestPeaksUi::smoothButtonSmoothsTheNamedWindowOnly() {
     // With an empty settings file the defaults show: the scintillator, smoothing on.
     QCOMPARE(dlg.detectorBox()->currentIndex(), 0);
     QVERIFY(dlg.afterAccumulationBox()->isChecked());
+}
+
+namespace {
+
+QStringList rowOf(QTableWidget* t, int r) {
+    QStringList out;
+    for (int c = 0; c < t->columnCount(); ++c)
+        out << t->item(r, c)->text();
+    return out;
+}
+
+}  // namespace
+
+void TestPeaksUi::peakTableListsEveryPeakOfTheDocument() {
+    TPic& cs = docA_->peaks.at(0);
+    cs.setNuclide("Cs-137");
+    cs.lineEnergy = 0.6617f;
+    cs.resolution = 7.5f;
+    PeakTable table(*notifier_);
+    QCOMPARE(table.table()->rowCount(), 0);
+    table.setDocument(docA_.get());
+    QTableWidget* t = table.table();
+    QCOMPARE(t->rowCount(), 3);
+    QCOMPARE(t->columnCount(), 9);
+    QCOMPARE(t->horizontalHeaderItem(5)->text(), QStringLiteral("Откл., кэВ"));
+    // 200 sqrt(400) / 100.5 = 39.80 %; the deviation 0.662 - 0.6617 MeV is +0.30 keV.
+    QCOMPARE(rowOf(t, 0), (QStringList{"1", "169.20", "0.6620", "Cs-137", "0.6617", "+0.30", "100",
+                                       "39.80", "7.50"}));
+    // A peak without a line leaves the line and the deviation empty.
+    QCOMPARE(rowOf(t, 2).mid(4, 2), (QStringList{"", ""}));
+    QCOMPARE(rowOf(t, 2).at(6), QStringLiteral("-12"));
+    zev::test::saveShot(table, QStringLiteral("peak_table"));
+}
+
+void TestPeaksUi::peakTableFollowsTheViewBothWays() {
+    PeakTable table(*notifier_);
+    table.setDocument(docA_.get());
+    QSignalSpy announced(notifier_.get(), &Notifier::currentPeakChanged);
+    table.table()->setCurrentCell(2, 0);
+    QCOMPARE(docA_->peaks.currentIndex, int16_t(2));
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(announced.at(0).at(0).toInt(), 2);
+    QCOMPARE(announced.at(0).at(1).value<TFrameDocument*>(), docA_.get());
+
+    // The view chose another peak: the row follows, and nothing is announced back.
+    docA_->peaks.currentIndex = 1;
+    emit notifier_->currentPeakChanged(1, docA_.get());
+    QCOMPARE(table.table()->currentRow(), 1);
+    QCOMPARE(announced.count(), 2);
+    // Another document's peak changes nothing here.
+    docB_->peaks.currentIndex = 0;
+    emit notifier_->currentPeakChanged(0, docB_.get());
+    QCOMPARE(table.table()->currentRow(), 1);
+
+    // The document of the window going away is let go.
+    emit notifier_->documentClosing(docA_.get());
+    QCOMPARE(table.document(), nullptr);
+    QCOMPARE(table.table()->rowCount(), 0);
+}
+
+void TestPeaksUi::peakTableRefreshesWhenThePeaksChange() {
+    PeakTable table(*notifier_);
+    table.setDocument(docA_.get());
+    docA_->peaks.insert(peakAt(500, 510.0f, 2.0f, 50.0f, 80.0f));
+    docA_->peaksChanged();
+    QCOMPARE(table.table()->rowCount(), 4);
+    QCOMPARE(table.table()->item(3, 2)->text(), QStringLiteral("2.0000"));
+    docA_->peaks.clear();
+    docA_->notifyViews(TFrameDocument::kNotifyRevert);
+    QCOMPARE(table.table()->rowCount(), 0);
+    // Following another window shows its list, and the first one's changes no longer reach it.
+    table.setDocument(docB_.get());
+    docA_->peaks.insert(peakAt(100, 110.0f, 0.4f, 5.0f, 9.0f));
+    docA_->peaksChanged();
+    QCOMPARE(table.table()->rowCount(), docB_->peaks.count());
 }
 
 QTEST_MAIN(TestPeaksUi)
