@@ -1,7 +1,11 @@
 // Drives the program the way an operator would and saves screenshots: the four standard
 // windows tiled, an accumulation running, a spectrum with its peaks in logarithmic scale, the
 // About box, the appearance dialog, open menus, and every dialog of the menus and bars opened by
-// its command on the accumulated spectrum. Run under a display (xvfb-run -a).
+// its command on the accumulated spectrum; then the windows following their documents (a file
+// opened, an accumulation started over it, reset, the stabilization switched), the dose-rate
+// window and help coming back after their native windows were destroyed, help over a dialog that
+// waits for it, and a failed Open. Run under a display (xvfb-run -a).
+#include <dlfcn.h>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -13,6 +17,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 
@@ -26,13 +32,18 @@
 #include "app/dialog_commands.h"
 #include "app/main_frame.h"
 #include "app/qel_app.h"
+#include "dose/ui/tdoza_dlg.h"
+#include "nuclides/ui/adnlib.h"
 #include "peaks/ui/adpicklist.h"
+#include "platform/atomic_file.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
+#include "platform/ui/help_window.h"
 #include "protocol/ui/ad_prot_par.h"
 #include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/protocol_printer.h"
 #include "protocol/ui/protocol_session.h"
+#include "spectrum/qel_file.h"
 
 using namespace zev;
 
@@ -111,6 +122,29 @@ void modalShot(QWidget& frame, const std::function<void(int)>& dispatch, int com
         });
     });
     dispatch(command);
+}
+
+// Destroys the X window of `w` behind Qt's back, as a window manager that went away or a forced
+// close from outside does. libxcb is already loaded by the platform plugin.
+bool destroyNativeWindow(QWidget& w) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11 || !lib) return false;
+    using DestroyFn = unsigned (*)(void*, uint32_t);
+    using FlushFn = int (*)(void*);
+    auto destroy = reinterpret_cast<DestroyFn>(dlsym(lib, "xcb_destroy_window"));
+    auto flush = reinterpret_cast<FlushFn>(dlsym(lib, "xcb_flush"));
+    if (!destroy || !flush) return false;
+    destroy(x11->connection(), static_cast<uint32_t>(w.winId()));
+    flush(x11->connection());
+    return true;
+}
+
+QMdiSubWindow* maximize(QelApp& qel, int buffer) {
+    qel.docs().activateStandard(buffer);
+    QMdiSubWindow* w = qel.docs().standardWindow(buffer);
+    if (w) w->showMaximized();
+    return w;
 }
 
 }  // namespace
@@ -311,6 +345,107 @@ int main(int argc, char** argv) {
         modalShot(frame, dispatch, cmd::ArchiveDirectory,
                   QStringLiteral("24-archive-directory.png"));
     });
+    // Windows follow their documents: a saved spectrum opened in a window of its own comes up
+    // scaled to its counts.
+    const std::filesystem::path saved = ws / "ARCH" / "SAVED.QEL";
+    s.add(600, [&] {
+        closeDialogs();
+        if (Frame_qel* r = qel.docs().standardDocument(kBufSignal)->getRecord())
+            saveQelFile(*r, saved);
+        if (TFrameDocument* d = qel.docs().openFile(saved))
+            if (QMdiSubWindow* w = qel.docs().windowOf(d)) w->showMaximized();
+    });
+    s.add(600, [&] { shot(QStringLiteral("30-opened-file-autoscaled.png")); });
+    s.add(300, [&] {
+        // Copied into the accumulation window, which takes its name.
+        TFrameDocument* opened = qel.docs().documents().back();
+        emit qel.context().notifier.copySpectrum(qel.docs().windowOf(opened),
+                                                 qel.docs().standardWindow(kBufNakop));
+        maximize(qel, kBufNakop);
+    });
+    s.add(600, [&] { shot(QStringLiteral("31-copied-into-accumulation.png")); });
+    s.add(300, [&] {
+        // "Пуск" over it: the window is named "Накопление" again and the old curve is gone.
+        panel->findChild<QLineEdit*>(QStringLiteral("edit101"))->setText(QStringLiteral("900"));
+        panel->findChild<QPushButton*>(QStringLiteral("button102"))->click();
+    });
+    s.add(2500, [&] { shot(QStringLiteral("32-started-over-the-loaded-spectrum.png")); });
+    s.add(300, [&] {
+        frame.dispatch(cmd::WindowTile);
+        shot(QStringLiteral("32b-titles-while-accumulating.png"));
+        maximize(qel, kBufNakop);
+    });
+    s.add(300, [&] {
+        panel->findChild<QPushButton*>(QStringLiteral("button103"))->click();  // Стоп
+        ui.defaultAnswer = Answer::Yes;
+        panel->findChild<QPushButton*>(QStringLiteral("button105"))->click();  // Сброс, Да
+        ui.defaultAnswer = Answer::Ok;
+    });
+    s.add(600, [&] { shot(QStringLiteral("33-after-reset.png")); });
+    s.add(300, [&] { panel->findChild<QPushButton*>(QStringLiteral("button102"))->click(); });
+    s.add(3000, [&] {
+        panel->findChild<QPushButton*>(QStringLiteral("button103"))->click();
+        // The stabilization switched: the scale of the accumulation window is rebuilt and shown.
+        frame.dispatch(cmd::Stabilization);
+    });
+    s.add(600, [&] { shot(QStringLiteral("34-stabilization-switched.png")); });
+    s.add(300, [&] { frame.dispatch(cmd::Stabilization); });
+    // The dose-rate window and help, their X windows destroyed from outside, asked for again.
+    s.add(300, [&] {
+        frame.dispatch(cmd::DoseRate);
+        frame.dispatch(cmd::HelpContents);
+    });
+    s.add(1200, [&] {
+        TDozaDlg* d = panel->doseWindow();
+        std::printf("dose window destroyed from outside: %s\n",
+                    d && destroyNativeWindow(*d) ? "yes" : "no");
+        std::printf("help destroyed from outside: %s\n",
+                    destroyNativeWindow(frame.help()) ? "yes" : "no");
+    });
+    s.add(600, [&] { shot(QStringLiteral("35-dose-and-help-destroyed.png")); });
+    s.add(300, [&] {
+        frame.dispatch(cmd::DoseRate);
+        frame.dispatch(cmd::HelpUsing);
+    });
+    s.add(900, [&] {
+        placeDialogs(frame);
+        frame.help().move(frame.geometry().right() - frame.help().width() - 40, 120);
+    });
+    s.add(300, [&] { shot(QStringLiteral("36-dose-and-help-back.png")); });
+    s.add(300, [&] {
+        frame.help().close();
+        closeDialogs();
+        // Help from a dialog that waits: it comes up above the dialog and takes the input.
+        QTimer::singleShot(700, [&frame] {
+            if (auto* d = qobject_cast<ADNLib*>(QApplication::activeModalWidget())) {
+                placeDialogs(frame);
+                d->button(106)->click();
+                QTimer::singleShot(600, [&frame, d] {
+                    frame.help().move(d->geometry().right() - 120, d->geometry().top() + 40);
+                    QTimer::singleShot(300, [&frame, d] {
+                        std::printf(
+                            "input goes to help: %s\n",
+                            QApplication::activeModalWidget() == &frame.help() ? "yes" : "no");
+                        shot(QStringLiteral("37-help-over-a-waiting-dialog.png"));
+                        frame.help().close();
+                        d->reject();
+                    });
+                });
+            }
+        });
+        frame.dispatch(cmd::NuclideLibraries);
+    });
+    s.add(2500, [&] {
+        // A file that cannot be read: its message, and no empty window named after it.
+        const std::filesystem::path bad = ws / "ARCH" / "BROKEN.QEL";
+        writeFileAtomic(bad, "1024\r\n999\r\n");
+        const auto before = frame.mdiArea()->subWindowList().size();
+        qel.docs().openFile(bad);
+        std::printf("windows before and after the failed Open: %d %d\n", int(before),
+                    int(frame.mdiArea()->subWindowList().size()));
+        frame.dispatch(cmd::WindowTile);
+    });
+    s.add(600, [&] { shot(QStringLiteral("38-failed-open-leaves-no-window.png")); });
     s.add(800, [] {});
     s.run();
     const int rc = app.exec();

@@ -635,6 +635,8 @@ void TestFrameView::theViewFollowsEveryChangeOfItsDocument() {
         const QImage before = f.view->currentImage();
         k.change(f);
         TFrame_view fresh(*f.document, 4, f.context);
+        // The count scale is the window's own choice, not the document's.
+        fresh.plot()->attributes().scaleIndex = f.attrs().scaleIndex;
         fresh.resize(f.view->size());
         fresh.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fresh));
@@ -656,6 +658,10 @@ void TestFrameView::anotherSpectrumIsShownScaledToItsCounts() {
     f.view->handleCommand(cmd::AutoScale, false);
     QCOMPARE(copied, int(f.attrs().scaleIndex));
     QCOMPARE(fullScaleValue(copied), 200000.0);
+
+    // A window opened on a document that already holds the spectrum (Open, a dropped file).
+    TFrame_view opened(other, 4, f.context);
+    QCOMPARE(int(opened.plot()->attributes().scaleIndex), copied);
 }
 
 void TestFrameView::smoothingCoversTheWholeSpectrum() {

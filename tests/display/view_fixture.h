@@ -48,13 +48,15 @@ struct ViewFixture {
         env.ui = &ui;
         document = std::make_unique<TFrameDocument>(env);
         document->open();
-        fillSynthetic(*document->getRecord());
         context.ui = &ui;
         context.notifier = &notifier;
         context.settings = &settings;
         context.peakEnv = &peakEnv;
         context.programDir = std::move(programDir);
+        // The window is there before its spectrum, so it keeps the default count scale the
+        // tests start from.
         view = std::make_unique<TFrame_view>(*document, standardIndex, context);
+        fillSynthetic(*document->getRecord());
         view->resize(900, 420);
     }
     ~ViewFixture() { view.reset(); }

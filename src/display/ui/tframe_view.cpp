@@ -136,6 +136,9 @@ TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContex
     loadAppearanceFile();
     plot_->attributes().appearance.applyToAll = 0;
     placeInputs(false);
+    // A window opened on a spectrum already read (Open, a dropped file) shows it scaled to its
+    // counts, as one copied or loaded into an existing window does.
+    if (const double top = largestCount(); top > 0) plot_->attributes().autoscale(top);
 
     listenerId_ = document_.addListener([this](int what) { documentChanged(what); });
     if (Notifier* n = ctx_.notifier) {
