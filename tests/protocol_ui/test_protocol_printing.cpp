@@ -3,7 +3,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +35,7 @@ class TestProtocolPrinting : public QObject {
     void pagesAndLinesPerPage();
     void theTextFontIsAFixedPitchFontWithCyrillic();
     void theProtocolPrintsToAPdfWithoutAPrinter();
+    void everyPageHasTheHeaderWithItsNumber();
     void aSpectrumWindowPrintsOnOnePage();
     void thePrinterSetupOffersTheChoiceOfPrinter();
 
@@ -101,6 +104,42 @@ void TestProtocolPrinting::theProtocolPrintsToAPdfWithoutAPrinter() {
     session.printer().confirm = [](QPrinter&, QWidget*) { return false; };
     QVERIFY(!session.print(nullptr));
     QVERIFY(!std::filesystem::exists(pdf));
+    delete view;
+}
+
+void TestProtocolPrinting::everyPageHasTheHeaderWithItsNumber() {
+    if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("a system printer is installed");
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) QSKIP("pdftotext is not installed");
+    ProtocolUiFixture f;
+    ProtocolSession session(f.setup);
+    ADProtViev* view = session.open();
+    QString text;
+    for (int i = 1; i <= 150; ++i)
+        text += QString::fromUtf8("Строка %1 протокола\n").arg(i);
+    view->setPlainText(text);
+    session.printer().confirm = [](QPrinter&, QWidget*) { return true; };
+    QVERIFY(session.print(nullptr));
+    const std::filesystem::path pdf = f.archive() / "OBR12.pdf";
+    const int sheets = pdfPages(pdf);
+    QVERIFY(sheets >= 2);
+    for (int page = 1; page <= sheets; ++page) {
+        QProcess p;
+        p.start(pdftotext,
+                {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                 QString::number(page), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString pageText = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(pageText.contains(QStringLiteral("стр. %1 из %2").arg(page).arg(sheets)),
+                 qPrintable(pageText.left(200)));
+        QVERIFY(pageText.contains(QStringLiteral("ZEV")));
+        QVERIFY(pageText.contains(QStringLiteral("OBR12")));
+    }
+    // The body keeps its lines per page: the header sits in the margin.
+    QPrinter& printer = session.printer().printer();
+    const QFontMetrics fm(ProtocolPrinter::textFont(), &printer);
+    const int perPage = ProtocolPrinter::linesPerPage(printer.height(), fm.lineSpacing());
+    QCOMPARE(sheets, (151 + perPage - 1) / perPage);
     delete view;
 }
 

@@ -152,6 +152,23 @@ bool ProtocolPrinter::failed(const std::filesystem::path& pdf) {
     return false;
 }
 
+void ProtocolPrinter::drawPageHeader(QPainter& painter, QPrinter& p, const QString& documentName,
+                                     int page, int pages) {
+    // In the top margin, so the page keeps the lines the printable height gives it.
+    const QMarginsF m = p.pageLayout().margins(QPageLayout::Point);
+    const double margin = m.top() * p.resolution() / 72.0;
+    QFont small = textFont();
+    small.setPointSizeF(std::max(5.0, small.pointSizeF() * 0.8));
+    painter.setFont(small);
+    const double height = painter.fontMetrics().height();
+    if (margin < height * 1.2) return;  // no room above the text: the page stays as it was
+    const QRectF band(0, -margin + (margin - height) / 2, p.width(), height);
+    const QString program = QStringLiteral("ZEV   %1").arg(documentName);
+    painter.drawText(band, Qt::AlignLeft | Qt::AlignVCenter, program);
+    painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("стр. %1 из %2").arg(page).arg(pages));
+}
+
 bool ProtocolPrinter::printText(const QString& text, const QString& documentName, QWidget* parent) {
     std::filesystem::path pdf;
     if (!begin(documentName, parent, &pdf)) return false;
@@ -188,11 +205,14 @@ bool ProtocolPrinter::printText(const QString& text, const QString& documentName
     const int perPage = linesPerPage(p.height(), spacing);
     const int pages = pageCount(static_cast<int>(lines.size()), perPage);
     lastPageCount_ = pages;
+    // An exact multiple of the page leaves the last counted page empty: no blank sheet.
+    const int sheets = std::max(1, (static_cast<int>(lines.size()) + perPage - 1) / perPage);
     for (int page = 0; page < pages; ++page) {
         const int first = page * perPage;
-        // An exact multiple of the page leaves the last counted page empty: no blank sheet.
         if (first >= lines.size()) break;
         if (page > 0) p.newPage();
+        drawPageHeader(painter, p, documentName, page + 1, sheets);
+        painter.setFont(font);
         for (int i = 0; i < perPage && first + i < lines.size(); ++i)
             painter.drawText(0, i * spacing + fm.ascent(), lines[first + i]);
     }

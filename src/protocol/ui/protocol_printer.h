@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QPainter;
 class QPrinter;
 class QWidget;
 
@@ -61,6 +62,10 @@ class ProtocolPrinter {
     static int pageCount(int lineCount, int linesPerPage);
 
   private:
+    // The header of a printed protocol page, in its top margin: the program and the protocol's
+    // name on the left, "стр. N из M" on the right (M: the sheets printed).
+    static void drawPageHeader(QPainter& painter, QPrinter& p, const QString& documentName,
+                               int page, int pages);
     bool begin(const QString& documentName, QWidget* parent, std::filesystem::path* pdf);
     bool finish(const std::filesystem::path& pdf);
     bool failed(const std::filesystem::path& pdf);
