@@ -81,6 +81,8 @@ struct AppContext {
     // identification settings.
     std::unique_ptr<LibraryCatalog> libraries;
     std::unique_ptr<IdentSettings> ident;
+    // "Ident"/"dopusk" as start-up read it with the other main settings.
+    double identTolerance = 0.0;
     // The activity results of the last computation.
     TNukList nukList;
 };

@@ -30,6 +30,7 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/qt_interaction.h"
+#include "workflow/startup.h"
 #include "workflow/workstation.h"
 
 namespace zev {
@@ -93,9 +94,11 @@ void QelApp::setAccumulationLink(AccumulationLink* link) {
 
 void QelApp::readSettings() {
     AppContext& c = *ctx_;
-    const Profile ini = Profile::load(c.paths.iniPath);
-    c.settings = MainSettings::read(ini, c.paths);
-    loadSearchParameters(ini, c.peakEnv.params);
+    StartupSettings startup = StartupSettings::read(c.paths);
+    c.settings = std::move(startup.main);
+    c.peakEnv.params = startup.searchParameters;
+    c.driver = startup.driver;
+    c.identTolerance = startup.identTolerance;
     c.peakEnv.kRepMin = c.settings.zone.kRepMin;
     c.referenceZone = c.settings.zone;
     c.viewSettings.allSpChNumber = c.settings.allSpChNumber;
@@ -107,13 +110,7 @@ void QelApp::readSettings() {
 
 void QelApp::createCalibration() {
     AppContext& c = *ctx_;
-    const int channels = c.spectrumEnv.defaultChannelCount;
-    c.kal = std::make_unique<Kal_qel>(channels);
-    if (!c.kal->loadReferenceFile(c.settings.reperFile, channels))
-        c.ui.message(cformat("Невозможно загрузить калибровочный файл %s\n ",
-                             c.settings.reperFile.string().c_str()),
-                     "QEL", Buttons::Ok, Icon::Exclamation);
-    c.kal->referenceFile = c.settings.reperFile;
+    c.kal = loadEnergyCalibration(c.settings.reperFile, c.spectrumEnv.defaultChannelCount, c.ui);
     loadDoseSettings(c.paths.iniPath, c.dose);
     c.stabilizationFileLoaded = c.kal->loadCoefficientFile(c.settings.polyFile);
     c.kal->coefficientFile = c.settings.polyFile;
@@ -202,11 +199,9 @@ void QelApp::start() {
     c.ui.beginCommand();
     // B3. The program-wide parameter vectors.
     loadParamVectorsFromFile(c.paths.akprobRep, c.paramVectors, &c.ui);
-    // B4. The main settings.
+    // B4. The main settings, B5 with the driver entry: the default channel count and the sound
+    // mark.
     readSettings();
-    // B5. The driver entry: the default channel count and the sound mark.
-    c.driver =
-        parseDriverEntry(c.settings.currentDriverEntry(), c.settings.nKanal, c.settings.nInterfase);
     if (c.driver.channelsFromEntry) c.spectrumEnv.defaultChannelCount = c.driver.par.channels;
     c.settings.writeNKanal(c.paths.iniPath);
     writeDriverNKanal(c.paths, c.settings.nKanal);
@@ -232,11 +227,8 @@ void QelApp::start() {
     c.libraries = std::make_unique<LibraryCatalog>(c.paths);
     c.libraries->loadList(&c.ui);
     c.ident = std::make_unique<IdentSettings>();
-    {
-        const Profile ini = Profile::load(c.paths.iniPath);
-        c.ident->tolerance = readTolerance(ini);
-        c.ident->zone = c.referenceZone;
-    }
+    c.ident->tolerance = c.identTolerance;
+    c.ident->zone = c.referenceZone;
     c.filter = FilterSettings::startUp(c.paths.iniPath);
     c.analysis.reset(new AnalysisContext{
         c.paths, c.ui, *c.clock, c.spectrumEnv, c.paramVectors, c.peakEnv, *c.ident,

@@ -1,14 +1,10 @@
 #include "workflow/workstation.h"
 
-#include "acquisition/driver_entry.h"
-#include "calibration/kal_qel.h"
 #include "nuclides/library_list.h"
-#include "nuclides/reference_zone.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
-#include "platform/profile.h"
 #include "spectrum/standard_buffers.h"
-#include "workflow/main_settings.h"
+#include "workflow/startup.h"
 
 namespace zev {
 
@@ -20,24 +16,16 @@ WorkstationSetup WorkstationSetup::start(const Paths& paths, Interaction& ui,
 
     loadParamVectorsFromFile(s.paths.akprobRep, s.paramVectors, &ui);
 
-    const Profile ini = Profile::load(s.paths.iniPath);
-    const MainSettings settings = MainSettings::read(ini, s.paths);
+    const StartupSettings startup = StartupSettings::read(s.paths);
+    const MainSettings& settings = startup.main;
     s.subtraction.allSpChNumber = settings.allSpChNumber;
     s.subtraction.advSubFonMode = settings.advSubFonMode;
-    loadSearchParameters(ini, s.searchParameters);
+    s.searchParameters = startup.searchParameters;
     s.kRepMin = settings.zone.kRepMin;
+    s.defaultChannelCount = startup.defaultChannelCount(s.defaultChannelCount);
 
-    const DriverEntry driver =
-        parseDriverEntry(settings.currentDriverEntry(), settings.nKanal, settings.nInterfase);
-    if (driver.channelsFromEntry) s.defaultChannelCount = driver.par.channels;
-
-    const std::filesystem::path& reperFile = settings.reperFile;
-    Kal_qel kal(s.defaultChannelCount);
-    if (!kal.loadReferenceFile(reperFile, s.defaultChannelCount))
-        ui.message(
-            cformat("Невозможно загрузить калибровочный файл %s\n ", reperFile.string().c_str()),
-            "QEL", Buttons::Ok, Icon::Exclamation);
-    s.defaultPoints = kal.calibrationPoints;
+    s.defaultPoints =
+        loadEnergyCalibration(settings.reperFile, s.defaultChannelCount, ui)->calibrationPoints;
 
     if (overrides.library) {
         s.libraryLoaded = loadLibrary(*overrides.library, s.library, &ui);
@@ -47,7 +35,7 @@ WorkstationSetup WorkstationSetup::start(const Paths& paths, Interaction& ui,
         s.library = catalog.library();
         s.libraryLoaded = !s.library.empty();
     }
-    s.ident.tolerance = readTolerance(ini);
+    s.ident.tolerance = startup.identTolerance;
     s.ident.zone = settings.zone;
     return s;
 }
