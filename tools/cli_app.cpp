@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -264,11 +266,22 @@ bool parseArgs(const std::vector<std::string>& args, Options& o, std::string& er
     }
     // The dialog fields take their text by the program's own rule; only text that is no number
     // at all is refused here, since the workstation would read it as 0.
-    for (const auto* f : {&o.mass, &o.volume})
-        if (*f && !(textToNumber(**f) > 0)) {
-            error = std::string(f == &o.mass ? "--mass" : "--volume") + " needs a number above 0";
+    // The sample fields are held in 32-bit reals: a value beyond them would reach the
+    // computation as infinity.
+    for (const auto* f : {&o.mass, &o.volume}) {
+        if (!*f) continue;
+        const std::string name = f == &o.mass ? "--mass" : "--volume";
+        const double v = textToNumber(**f);
+        if (!(v > 0)) {
+            error = name + " needs a number above 0";
             return false;
         }
+        if (!std::isfinite(static_cast<float>(v))) {
+            error = name + " needs a finite number, at most " +
+                    formatG(std::numeric_limits<float>::max());
+            return false;
+        }
+    }
     return true;
 }
 
@@ -284,9 +297,9 @@ std::optional<std::vector<std::pair<double, double>>> parseScale(const std::stri
         char* stop = nullptr;
         const std::string a = item.substr(0, colon), b = item.substr(colon + 1);
         const double ch = std::strtod(a.c_str(), &stop);
-        if (a.empty() || *stop) return std::nullopt;
+        if (a.empty() || *stop || !std::isfinite(ch)) return std::nullopt;
         const double e = std::strtod(b.c_str(), &stop);
-        if (b.empty() || *stop) return std::nullopt;
+        if (b.empty() || *stop || !std::isfinite(e)) return std::nullopt;
         pts.push_back({ch, e});
         start = end + 1;
     }

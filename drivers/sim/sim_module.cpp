@@ -4,14 +4,17 @@
 // The host may call zev_driver_set_workspace(dir) before binding; the simulator then reads its
 // scenario from dir/simulator.ini. Without that call (another host), or without the file, it
 // runs the default scenario in real time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "sim_device.h"
@@ -46,6 +49,33 @@ Device& device() {
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - s.origin;
     s.device->advanceTo(wall.count() * s.speed);
     return *s.device;
+}
+
+// The settings are a few lines. A FIFO or a device in their place must not hold the program's
+// start-up, nor a huge file its memory: such a file counts as absent.
+std::string readSettingsText(const std::filesystem::path& file) {
+    constexpr std::size_t kMaxBytes = 256 * 1024;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    std::string text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::size_t>(st.st_size) <= kMaxBytes) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) text.clear();
+            if (n <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(n));
+            if (text.size() > kMaxBytes) {
+                text.clear();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 std::filesystem::path findSettings(const std::filesystem::path& dir) {
@@ -140,12 +170,7 @@ ZEV_EXPORT void zev_driver_set_workspace(const char* dir) {
     SimSettings settings;
     if (dir && *dir) {
         const std::filesystem::path file = findSettings(dir);
-        if (!file.empty()) {
-            std::ifstream in(file, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            settings = parseSimSettings(text.str());
-        }
+        if (!file.empty()) settings = parseSimSettings(readSettingsText(file));
     }
     reset(settings);
 }

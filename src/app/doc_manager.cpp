@@ -214,7 +214,7 @@ std::optional<DocManager::ReadFile> DocManager::readFile(const std::filesystem::
                                                          bool bothMarked) {
     ReadFile out;
     out.doc = std::make_unique<TFrameDocument>(ctx_.spectrumEnv);
-    const auto bytes = readFileBytes(p);
+    const auto bytes = readFileBytes(p, kMaxImportFileBytes);
     const SpectrumFormat format = bytes ? detectSpectrumFormat(*bytes, p) : SpectrumFormat::Unknown;
     if (format == SpectrumFormat::Qel || format == SpectrumFormat::Unknown) {
         // The program's own file, or one it cannot tell: its reader says what is wrong.

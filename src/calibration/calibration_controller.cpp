@@ -83,7 +83,7 @@ void CalibrationController::applyStartOffsetToScale(double channel) {
             p.channel = static_cast<float>(channel);
             changed = true;
         }
-        moved.insert(p);
+        moved.insertAfterEqual(p);
     }
     if (changed) spectrum_.rebuild(moved, spectrum_.scaleMode);
 }

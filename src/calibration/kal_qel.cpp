@@ -56,7 +56,7 @@ std::optional<Repers> parsePointList(std::string_view text) {
         Reper p;
         if (!in.readFloat(p.channel) || !in.readFloat(p.energy) || !in.readFloat(p.reserve))
             return std::nullopt;
-        r.insert(p);
+        r.insertAfterEqual(p);
     }
     r.storedCount = static_cast<int16_t>(n);
     return r;
@@ -74,7 +74,8 @@ Kal_qel::Kal_qel(const std::filesystem::path& ref, const std::filesystem::path& 
 
 bool Kal_qel::loadReferenceFile(const std::filesystem::path& path, int n) {
     std::optional<Repers> read;
-    if (std::optional<std::string> bytes = readFileBytes(path)) read = parsePointList(*bytes);
+    if (std::optional<std::string> bytes = readFileBytes(path, kMaxFileBytes))
+        read = parsePointList(*bytes);
     if (!read) {
         loadFailures |= ReferenceFileFailed;
         pointsLoaded = 0;
@@ -96,7 +97,7 @@ bool Kal_qel::loadCoefficientFile(const std::filesystem::path& path) {
     std::array<double, kMaxCoefficients>* arrays[3] = {&coeffA, &coeffB, &coeffC};
     int16_t* counts[3] = {&countA, &countB, &countC};
     bool good = false;
-    if (std::optional<std::string> bytes = readFileBytes(path)) {
+    if (std::optional<std::string> bytes = readFileBytes(path, kMaxFileBytes)) {
         TokenReader in(*bytes);
         good = true;
         for (int g = 0; g < 3 && good; ++g) {

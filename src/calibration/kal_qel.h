@@ -4,6 +4,7 @@
 // stabilization reference peak at calibration and `reserveValue` the detector temperature then
 // (degrees C). Channels count from 0, energies in MeV.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -59,6 +60,9 @@ class Kal_qel : public Obj {
 
     // Reads the reference file into calibrationPoints; on failure sets bit 0 and falls back to
     // the single point (N - 1, 4.0 MeV) with the reference at 0.8 N. True when read.
+    // The reference and coefficient files hold a few dozen numbers.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{256} << 10;
+
     bool loadReferenceFile(const std::filesystem::path& path, int defaultChannels);
     // Three groups of a count 0 ... 10 and that many numbers: coeffA, coeffB, coeffC. Anything
     // else sets bit 1 and switches the stabilization off with all coefficients 0.

@@ -43,7 +43,7 @@ void moveChannels(Repers& r, F&& f) {
         Reper p = r.at(i);
         if (p.energy > kFixedEnergy)
             p.channel = static_cast<float>(f(static_cast<double>(p.channel)));
-        moved.insert(p);
+        moved.insertAfterEqual(p);
     }
     r = moved;
 }

@@ -115,7 +115,7 @@ double contrastRatio(uint32_t a, uint32_t b) {
 
 std::optional<Ofor> readAppearanceFile(const std::filesystem::path& path) {
     if (path.empty()) return std::nullopt;
-    auto bytes = readFileBytes(path);
+    auto bytes = readFileBytes(path, kMaxAppearanceFileBytes);
     if (!bytes) return std::nullopt;
     return Ofor::fromFileBytes(*bytes);
 }

@@ -4,6 +4,7 @@
 // Colours are 32-bit COLORREF values laid out 0x00BBGGRR, the form the appearance files store.
 // Pixels are device pixels with y growing downwards; channels count from 0; energies in MeV.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -71,6 +72,9 @@ double contrastRatio(uint32_t a, uint32_t b);
 
 // Reads an appearance file; std::nullopt for a missing, short, long or out-of-range file, which
 // leaves the window's appearance as it was.
+// An appearance file is one fixed-size record; a little slack for trailing bytes.
+inline constexpr std::size_t kMaxAppearanceFileBytes = std::size_t{64} << 10;
+
 std::optional<Ofor> readAppearanceFile(const std::filesystem::path& path);
 // Writes the 26 bytes atomically; false when the file could not be written.
 bool writeAppearanceFile(const std::filesystem::path& path, const Ofor& record);

@@ -201,7 +201,7 @@ ImportReport parseCsv(std::string_view text, Frame_qel& record) {
         list.upperChannel = upperChannel.value_or(defaultUpperChannel(record, N));
         list.reserveValue = reserveValue.value_or(20.0f);
         for (const Reper& p : points)
-            list.insert(p);
+            list.insertAfterEqual(p);
         scale = list;
     } else if (energies.size() >= 2) {
         std::sort(energies.begin(), energies.end());

@@ -209,7 +209,7 @@ SpectrumFileRead readSpectrumFile(const std::filesystem::path& path, TFrameDocum
             return out;
         }
     } else {
-        const auto bytes = readFileBytes(path);
+        const auto bytes = readFileBytes(path, kMaxImportFileBytes);
         if (!bytes) {
             rep.error = cformat("%s cannot be read", path.string().c_str());
             return out;

@@ -18,6 +18,7 @@
 // collinear points comes back as the least-squares quadratic through its energy table, sampled
 // at 20 points; the parameter vectors come back from the workspace's efficiency calibration, as
 // for any new record. A .chn file holds no negative counts: they are written as 0, with a note.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ struct SpectrumImport {
     std::vector<ImportedSpectrum> spectra;  // at least one when report.ok()
     bool ok() const { return report.ok() && !spectra.empty(); }
 };
+
+// Largest interchange file read: a 16384-channel export with a long header, or an N42 document
+// of several spectra, is far below it.
+inline constexpr std::size_t kMaxImportFileBytes = std::size_t{16} << 20;
 
 // Reads a .csv, .spe or .chn file into `record`, a record built with the program's environment
 // (its default scale and vectors are what a file without its own takes).

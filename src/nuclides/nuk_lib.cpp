@@ -110,7 +110,7 @@ std::string serializeLibrary(const NukLib& lib) {
 
 bool loadLibrary(const std::filesystem::path& path, NukLib& lib, Interaction* ui) {
     lib.clear();
-    std::optional<std::string> bytes = readFileBytes(path);
+    std::optional<std::string> bytes = readFileBytes(path, kMaxLibraryFileBytes);
     if (!bytes) return false;
     LibraryParse parsed = parseLibrary(*bytes);
     lib = std::move(parsed.library);

@@ -85,6 +85,9 @@ std::string serializeLibrary(const NukLib& lib);
 // then empty, and nothing is said, as before). A malformed file keeps the complete nuclides and
 // is reported once per command through `ui` (when given); the file is not touched.
 bool loadLibrary(const std::filesystem::path& path, NukLib& lib, Interaction* ui);
+
+// Largest library file read; a library of every known nuclide is a few hundred kilobytes.
+inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t{4} << 20;
 // Writes the library atomically; false when it cannot be written (the old file stays as it was).
 bool saveLibrary(const std::filesystem::path& path, const NukLib& lib);
 

@@ -6,9 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <sstream>
 
 #include "platform/file_cache.h"
@@ -32,7 +31,9 @@ std::string tempNameFor(const std::filesystem::path& path) {
 
 }  // namespace
 
-void setWriteFaultForTesting(std::optional<std::size_t> failAtByte) { g_faultAt = failAtByte; }
+void setWriteFaultForTesting(std::optional<std::size_t> failAtByte) {
+    g_faultAt = failAtByte;
+}
 
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      std::string* error) {
@@ -41,7 +42,8 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
     const std::filesystem::path temp = dir / tempNameFor(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        setError(error, std::string("cannot create ") + temp.string() + ": " + std::strerror(errno));
+        setError(error,
+                 std::string("cannot create ") + temp.string() + ": " + std::strerror(errno));
         return false;
     }
     // Keep the permissions of a file being replaced.
@@ -99,34 +101,43 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
     return true;
 }
 
-std::optional<std::string> readFileBytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
+                                         ReadFailure* why) {
+    auto failed = [why](ReadFailure f) -> std::optional<std::string> {
+        if (why) *why = f;
+        return std::nullopt;
+    };
+    if (why) *why = ReadFailure::None;
+    // O_NONBLOCK so that a FIFO in place of the file cannot hold the open; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failed(errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing
+                                                          : ReadFailure::Unreadable);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    std::string out;
-    // A folder opens but holds no bytes: it reads as an empty file, as a stream reads it.
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return out;
-    }
-    // The size is a hint only: files of /proc say 0, and a file may grow while it is read.
-    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
-    out.resize(capacity);
-    std::size_t done = 0;
+    if (::fstat(fd, &st) != 0) return failed(ReadFailure::Unreadable);
+    if (!S_ISREG(st.st_mode)) return failed(ReadFailure::NotRegular);
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+        return failed(ReadFailure::TooLarge);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // The size may change while reading; the cap holds whatever the file does meanwhile.
+    char buffer[1 << 16];
     for (;;) {
-        if (done == out.size()) out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return failed(ReadFailure::Unreadable);
         }
         if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes)
+            return failed(ReadFailure::TooLarge);
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
-    out.resize(done);
-    return out;
+    return bytes;
 }
 
 }  // namespace zev

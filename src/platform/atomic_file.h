@@ -13,8 +13,18 @@ namespace zev {
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      std::string* error = nullptr);
 
-// Reads a whole file; std::nullopt when it cannot be opened or read.
-std::optional<std::string> readFileBytes(const std::filesystem::path& path);
+// Why readFileBytes gave nothing.
+enum class ReadFailure { None, Missing, NotRegular, TooLarge, Unreadable };
+
+// A general cap for callers that have no format of their own to size it by.
+inline constexpr std::size_t kDefaultReadCap = std::size_t{64} << 20;
+
+// Reads a whole regular file of at most `maxBytes` bytes; std::nullopt when it is missing, is
+// not a regular file (a FIFO, a device, a directory: opening those could block or never end),
+// is larger than the cap, or cannot be read. *why, when given, says which.
+std::optional<std::string> readFileBytes(const std::filesystem::path& path,
+                                         std::size_t maxBytes = kDefaultReadCap,
+                                         ReadFailure* why = nullptr);
 
 // Test hook: make the next atomic writes fail after `failAtByte` bytes (as a full disk would),
 // or never when std::nullopt. Only tests call this.

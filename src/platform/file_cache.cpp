@@ -73,7 +73,9 @@ Cache& cache() {
 
 }  // namespace
 
-std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& path) {
+std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& path,
+                                                  std::size_t maxBytes, ReadFailure* why) {
+    if (why) *why = ReadFailure::None;
     Cache& c = cache();
     const std::string key = path.string();
     Identity before;
@@ -84,6 +86,10 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
         if (it != c.index.end()) {
             if (it->second->second.id == before) {
                 c.recent.splice(c.recent.begin(), c.recent, it->second);
+                if (it->second->second.bytes->size() > maxBytes) {
+                    if (why) *why = ReadFailure::TooLarge;
+                    return nullptr;
+                }
                 return it->second->second.bytes;
             }
             c.forget(key);
@@ -93,7 +99,7 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
         c.forget(key);
     }
 
-    auto bytes = readFileBytes(path);
+    auto bytes = readFileBytes(path, maxBytes, why);
     if (!bytes) return nullptr;
     auto shared = std::make_shared<const std::string>(std::move(*bytes));
     // Kept only when the file stood still while it was read and has been still for a moment

@@ -10,10 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/atomic_file.h"
+
 namespace zev {
 
-// The whole file, or nullptr when it cannot be opened or read (readFileBytes' rule).
-std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& path);
+// The whole file, or nullptr when it cannot be read by readFileBytes' rule (regular files of at
+// most `maxBytes` only; *why says what failed).
+std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& path,
+                                                  std::size_t maxBytes = kDefaultReadCap,
+                                                  ReadFailure* why = nullptr);
 
 // Forgets every kept reading. writeFileAtomic calls it.
 void forgetFileReadings();

@@ -64,8 +64,13 @@ Profile Profile::parse(std::string_view bytes) {
 }
 
 Profile Profile::load(const std::filesystem::path& path) {
-    const auto bytes = readFileShared(path);
-    if (!bytes) return Profile{};
+    ReadFailure why = ReadFailure::None;
+    const auto bytes = readFileShared(path, kMaxFileBytes, &why);
+    if (!bytes) {
+        Profile empty;
+        empty.unreadableSource_ = why != ReadFailure::Missing;
+        return empty;
+    }
     return parse(*bytes);
 }
 
@@ -167,6 +172,10 @@ std::string Profile::serialize() const {
 }
 
 bool Profile::save(const std::filesystem::path& path, std::string* error) const {
+    if (unreadableSource_) {
+        if (error) *error = "cannot read " + path.string() + ", so it is not replaced";
+        return false;
+    }
     return writeFileAtomic(path, serialize(), error);
 }
 

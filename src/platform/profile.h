@@ -4,6 +4,8 @@
 // value in matching quotes loses them, a missing file, section or key gives the default, and a
 // write keeps every other line (comments, blank lines, order) as it was. On disk the files are
 // CP1251 with CR LF; in memory UTF-8. Every write is atomic.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,8 +14,13 @@
 namespace zev {
 
 class Profile {
-public:
-    // A missing or unreadable file gives an empty profile.
+  public:
+    // Settings files are a few kilobytes; anything far larger is not one.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{1} << 20;
+
+    // A missing or unreadable file gives an empty profile. One that is there but cannot be
+    // read (not a regular file, over the cap, no permission) is never replaced by save(): the
+    // empty profile would overwrite what the user has.
     static Profile load(const std::filesystem::path& path);
     static Profile parse(std::string_view cp1251Bytes);
 
@@ -32,7 +39,7 @@ public:
     std::string serialize() const;  // CP1251, CR LF
     bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
 
-private:
+  private:
     struct Line {
         std::string text;     // the original line (UTF-8, without its line end)
         std::string section;  // for a section header: its trimmed name
@@ -41,6 +48,7 @@ private:
         enum Kind { Other, Section, Key } kind = Other;
     };
     std::vector<Line> lines_;
+    bool unreadableSource_ = false;
     int findKey(std::string_view section, std::string_view key) const;
 };
 

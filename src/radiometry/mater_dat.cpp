@@ -64,7 +64,7 @@ RadiometrySettings parseMaterDat(std::string_view bytes) {
 }
 
 RadiometrySettings loadMaterDat(const std::filesystem::path& path) {
-    const auto bytes = readFileBytes(path);
+    const auto bytes = readFileBytes(path, kMaxMaterDatBytes);
     if (!bytes) return {};
     return parseMaterDat(*bytes);
 }

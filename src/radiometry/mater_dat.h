@@ -9,6 +9,7 @@
 // Items 1-5 are read as white-space-delimited tokens, then every non-empty line (cut at 80
 // bytes) is a material entry. Lengths in cm, coefficients in 1/cm.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -43,6 +44,9 @@ struct RadiometrySettings {
 // Reads the file image (CP1251). Tokens that are missing leave their items empty.
 RadiometrySettings parseMaterDat(std::string_view bytes);
 // A missing or unreadable file gives empty settings.
+// The material table is a handful of short lines.
+inline constexpr std::size_t kMaxMaterDatBytes = std::size_t{256} << 10;
+
 RadiometrySettings loadMaterDat(const std::filesystem::path& path);
 
 // The file image. A numeric text is written as its first token, and an empty one as "0": the

@@ -92,6 +92,19 @@ bool Repers::insert(const Reper& p) {
     return true;
 }
 
+bool Repers::insertAfterEqual(const Reper& p) {
+    if (count < 0) count = 0;
+    if (count >= kMaxPoints) return false;
+    int pos = count;
+    while (pos > 0 && points[static_cast<std::size_t>(pos - 1)].channel > p.channel) {
+        points[static_cast<std::size_t>(pos)] = points[static_cast<std::size_t>(pos - 1)];
+        --pos;
+    }
+    points[static_cast<std::size_t>(pos)] = p;
+    ++count;
+    return true;
+}
+
 void Repers::copyRescaled(const Repers& from, int channels) {
     const Repers src = from;  // `from` may be this list
     const double r =
@@ -102,7 +115,7 @@ void Repers::copyRescaled(const Repers& from, int channels) {
     const int n = std::clamp<int>(src.count, 0, kMaxPoints);
     for (int i = 0; i < n; ++i) {
         const Reper& p = src.at(i);
-        insert(static_cast<float>(p.channel * r), p.energy, p.reserve);
+        insertAfterEqual(Reper{static_cast<float>(p.channel * r), p.energy, p.reserve});
     }
     pointChannels = static_cast<int16_t>(channels);
 }

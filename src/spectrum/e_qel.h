@@ -40,6 +40,10 @@ struct Repers {
     bool insert(float channel, float energy, float reserve = 0.0f) {
         return insert(Reper{channel, energy, reserve});
     }
+    // Insertion after the points of the same channel. Lists copied or read point by point use
+    // it, so that two points on one channel keep their order: with insert() every copy, write
+    // and read would swap them and change the scale each time.
+    bool insertAfterEqual(const Reper& p);
     void clear() { count = 0; }
     bool full() const { return count >= kMaxPoints; }
     const Reper& at(int i) const { return points[static_cast<std::size_t>(i)]; }

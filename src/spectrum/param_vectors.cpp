@@ -60,7 +60,7 @@ ParamLoad loadParamVectorsFromFile(const std::filesystem::path& path, ParamVecto
     if (path.empty()) return ParamLoad::CannotOpen;
     const std::string shown = path.string();
     // Every spectrum read loads this file; unchanged, its bytes come from the last reading.
-    const auto bytes = readFileShared(path);
+    const auto bytes = readFileShared(path, kMaxParamVectorFileBytes);
     if (!bytes) {
         if (ui)
             ui->messageOnce("akprob.open:" + shown,

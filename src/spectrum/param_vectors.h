@@ -4,6 +4,7 @@
 // holds an even number of values (efficiency points: energy, ln efficiency); further vectors hold
 // efficiency-calibration coefficients. At most 7 vectors of 1..50 values each.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -37,6 +38,9 @@ enum class ParamLoad { Ok, CannotOpen, BadFormat };
 //   "Невозможно загрузить файл градуировки <path>"   the file cannot be read
 //   " Неверный формат файла градуировки <path>"      K, n or the values are not as above
 // An empty path counts as a file that cannot be read, without a message.
+// The efficiency-calibration file holds at most a few hundred numbers.
+inline constexpr std::size_t kMaxParamVectorFileBytes = std::size_t{256} << 10;
+
 ParamLoad loadParamVectorsFromFile(const std::filesystem::path& path, ParamVectors& vectors,
                                    Interaction* ui);
 

@@ -409,7 +409,7 @@ LoadStatus readQel(Frame_qel& r, std::string_view fileBytes) {
                 p.channel = in.real<float>();
                 p.energy = in.real<float>();
                 p.reserve = in.real<float>();
-                if (!in.failed()) r.points.insert(p);
+                if (!in.failed()) r.points.insertAfterEqual(p);
             }
         }
 
@@ -467,7 +467,7 @@ bool saveQelFile(Frame_qel& record, const std::filesystem::path& path, std::stri
 }
 
 bool loadQelFile(Frame_qel& record, const std::filesystem::path& path, bool* opened) {
-    const auto bytes = readFileBytes(path);
+    const auto bytes = readFileBytes(path, kMaxQelFileBytes);
     if (opened) *opened = bytes.has_value();
     if (!bytes) {
         record.status = static_cast<int16_t>(LoadStatus::BadFormat);

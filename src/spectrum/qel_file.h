@@ -11,6 +11,7 @@
 // in rows of 50 bytes. The reader bounds everything it takes from the file: N in 4..16383, at
 // most 20 points, 1..7 vectors of 1..50 values, stamp words clipped to their columns; a
 // truncated or garbled file gives load status 1, never a partial success.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ std::string writeQel(Frame_qel& record);
 
 // Reads a file image into `record`; see Frame_qel::read. Returns the load status.
 LoadStatus readQel(Frame_qel& record, std::string_view fileBytes);
+
+// Largest .QEL file read: the widest record (16383 channels, every field at its longest, the
+// description and parameter vectors) stays well below it.
+inline constexpr std::size_t kMaxQelFileBytes = std::size_t{2} << 20;
 
 // Writes `record` to `path` atomically. False (old file untouched) on any error.
 bool saveQelFile(Frame_qel& record, const std::filesystem::path& path,

@@ -56,7 +56,7 @@ bool TFrameDocument::open(const std::optional<std::filesystem::path>& path) {
     const bool isNew = !path_ || path_->empty();
     if (!isNew) {
         const std::string shown = path_->string();
-        const auto bytes = readFileBytes(*path_);
+        const auto bytes = readFileBytes(*path_, kMaxQelFileBytes);
         if (!bytes) {
             if (env_.ui)
                 env_.ui->message(cformat("Невозможно открыть файл %s", shown.c_str()), kCaption,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "calibration/kal_qel.h"
 #include "platform/atomic_file.h"
@@ -227,6 +228,31 @@ TEST_F(KalFiles, TwentyPointsAreKeptSavedAndReadBack) {
     Frame_qel t(1024, again.calibrationPoints, 0);
     for (size_t c = 0; c < 1024; ++c)
         ASSERT_NEAR(t.energyTable[c], s.energyTable[c], 1e-5 * (1.0 + s.energyTable[c])) << c;
+}
+
+TEST_F(KalFiles, TwoPointsOnOneChannelGiveTheSameScaleAfterEverySaveAndLoad) {
+    // Channel 100 carries two energies; the scale between them depends on which comes first.
+    const std::string text =
+        "4\r\n1024\r\n20\r\n700\r\n0\r\n1e-05\r\n0\r\n100\r\n0.1477\r\n0\r\n"
+        "100\r\n0.1955\r\n0\r\n1000\r\n3\r\n0\r\n";
+    fs::path ref = file("twice.rep", text);
+    std::vector<float> first;
+    for (int round = 0; round < 3; ++round) {
+        Kal_qel k(ref, dir / "none.pol", 1024);
+        ASSERT_EQ(k.loadFailures & Kal_qel::ReferenceFileFailed, 0);
+        ASSERT_EQ(k.calibrationPoints.count, 4);
+        EXPECT_FLOAT_EQ(k.calibrationPoints.at(1).energy, 0.1477f) << round;
+        EXPECT_FLOAT_EQ(k.calibrationPoints.at(2).energy, 0.1955f) << round;
+        EXPECT_EQ(formatPointList(k.calibrationPoints), text) << round;
+        // The copies the program makes of the list (a scale, a rescaled work list) keep it too.
+        Repers copy;
+        copy.copyRescaled(k.calibrationPoints, 1024);
+        EXPECT_EQ(formatPointList(copy), text) << round;
+        Frame_qel s(1024, k.calibrationPoints, 0);
+        if (round == 0) first = s.energyTable;
+        EXPECT_EQ(s.energyTable, first) << round;
+        ref = file("again.rep", formatPointList(copy));
+    }
 }
 
 }  // namespace

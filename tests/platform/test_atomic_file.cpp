@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,7 +46,8 @@ TEST(AtomicFile, AProcessKilledWhileWritingLeavesTheOldOrTheNewFileWhole) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        for (;;) writeFileAtomic(p, big);
+        for (;;)
+            writeFileAtomic(p, big);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ::kill(child, SIGKILL);
@@ -61,6 +63,35 @@ TEST(AtomicFile, AnUnwritableFolderIsReportedAsFailure) {
     EXPECT_FALSE(writeFileAtomic("/nonexistent-dir/zev/file", "x", &err));
     EXPECT_NE(err.find("cannot create"), std::string::npos);
     EXPECT_FALSE(readFileBytes("/nonexistent-dir/zev/file").has_value());
+}
+
+TEST(ReadFile, OnlyRegularFilesWithinTheCapAreRead) {
+    const test::TempDir tmp{"zev_read"};
+    const fs::path fifo = tmp / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path file = tmp.write("ten", "0123456789");
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::size_t cap;
+        ReadFailure why;
+    };
+    for (const Case& c : {
+             Case{"a FIFO nobody writes", fifo, kDefaultReadCap, ReadFailure::NotRegular},
+             Case{"an endless device", "/dev/zero", kDefaultReadCap, ReadFailure::NotRegular},
+             Case{"a folder", tmp.path(), kDefaultReadCap, ReadFailure::NotRegular},
+             Case{"a file over the cap", file, 9, ReadFailure::TooLarge},
+             Case{"no file", tmp / "none", kDefaultReadCap, ReadFailure::Missing},
+             Case{"no folder", tmp / "none/file", kDefaultReadCap, ReadFailure::Missing},
+         }) {
+        ReadFailure why = ReadFailure::None;
+        EXPECT_FALSE(readFileBytes(c.path, c.cap, &why).has_value()) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+    }
+    ReadFailure why = ReadFailure::Missing;
+    EXPECT_EQ(readFileBytes(file, 10, &why).value(), "0123456789");
+    EXPECT_EQ(why, ReadFailure::None);
+    EXPECT_EQ(readFileBytes(tmp.write("empty", ""), 0).value(), "");
 }
 
 }  // namespace

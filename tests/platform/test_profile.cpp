@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ProfileFile : public ::testing::Test {
-protected:
+  protected:
     void write(const std::string& bytes) { ASSERT_TRUE(writeFileAtomic(path, bytes)); }
     std::string read() { return test::readBytes(path); }
     test::TempDir tmp{"zev_profile"};
@@ -41,8 +41,8 @@ TEST_F(ProfileFile, ReadsWithTheWindowsProfileSemantics) {
         {"qeldriver", "driver0", "", "sim.so[1024:0,"},    // matched trimmed
         {"QELDRIVER", "DRIVER1 ", "", "other.so[512:1,"},  // case, blanks around name and value
         {"main", "krepmin", "x", "250"},
-        {"main", "Title", "", "  quoted  "},               // quotes removed, inside kept
-        {"main", "Name", "", "Сигнал"},                    // CP1251 on disk, UTF-8 in memory
+        {"main", "Title", "", "  quoted  "},  // quotes removed, inside kept
+        {"main", "Name", "", "Сигнал"},       // CP1251 on disk, UTF-8 in memory
         {"main", "missing", "dflt", "dflt"},
         {"nosuch", "KRepMin", "dflt", "dflt"},
     };
@@ -89,8 +89,8 @@ TEST_F(ProfileFile, WritingKeepsEveryOtherLineAndWritesCp1251WithCrLf) {
 }
 
 TEST_F(ProfileFile, LineBreaksInKeysAndValuesCannotInjectLines) {
-    ASSERT_TRUE(writePrivateProfileString("doza", "Koef1", "1.5\r\n[qeldriver]\r\ncurrentdriver=9",
-                                          path));
+    ASSERT_TRUE(
+        writePrivateProfileString("doza", "Koef1", "1.5\r\n[qeldriver]\r\ncurrentdriver=9", path));
     EXPECT_EQ(read(), "[doza]\r\nKoef1=1.5[qeldriver]currentdriver=9\r\n");
     EXPECT_EQ(getPrivateProfileString("qeldriver", "currentdriver", "none", path), "none");
 }
@@ -110,8 +110,23 @@ TEST_F(ProfileFile, AFailedWriteLeavesTheOldFileReadable) {
     EXPECT_EQ(getPrivateProfileInt("main", "KRepMin", 0, path), 250);
     // No temporary file is left behind.
     int files = 0;
-    for (auto& e : fs::directory_iterator(dir)) (void)e, ++files;
+    for (auto& e : fs::directory_iterator(dir))
+        (void)e, ++files;
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(ProfileFile, AnOversizedSettingsFileGivesDefaultsAndIsNeverReplaced) {
+    // A settings file far beyond any real one: its keys are not read (defaults, as for a file
+    // that cannot be loaded), and a write must not replace it with the one new key.
+    std::string big = "[main]\r\nKRepMin=300\r\n";
+    big.resize(Profile::kMaxFileBytes + 1, ';');
+    write(big);
+    EXPECT_EQ(getPrivateProfileInt("main", "KRepMin", 250, path), 250);
+    EXPECT_FALSE(writePrivateProfileString("main", "KRepMax", "730", path));
+    std::string err;
+    EXPECT_FALSE(Profile::load(path).save(path, &err));
+    EXPECT_NE(err.find(path.string()), std::string::npos) << err;
+    EXPECT_EQ(read(), big);
 }
 
 TEST(Profile, KeysListsASectionInFileOrder) {

@@ -1,6 +1,7 @@
 // zev-cli run as a process on small workspaces and spectra, its output checked against the
 // workstation's own analysis of the same inputs in this process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -553,10 +554,15 @@ TEST(CliUsage, HelpForEveryCommandAndClearUsageErrors) {
         {{"analyze", "--jobs", "0", "x.QEL"}, 2, "", "--jobs needs a whole number"},
         {{"analyze", "--format", "xml", "x.QEL"}, 2, "", "--format is text or json"},
         {{"analyze", "--mass", "heavy", "x.QEL"}, 2, "", "--mass needs a number above 0"},
+        {{"analyze", "--mass", "1e400", "x.QEL"}, 2, "", "--mass needs a finite number"},
+        {{"analyze", "--volume", "1e39", "x.QEL"}, 2, "", "--volume needs a finite number"},
+        {{"analyze", "--volume", "-inf", "x.QEL"}, 2, "", "--volume needs a number above 0"},
         {{"analyze", "--background"}, 2, "", "--background needs a value"},
         {{"convert", "a.QEL"}, 2, "", "convert needs IN and OUT"},
         {{"convert", "a.QEL", "b.txt"}, 2, "", "is not known by its name"},
         {{"convert", "--scale", "12", "a.QEL", "b.csv"}, 2, "", "--scale takes CH:E points"},
+        {{"convert", "--scale", "0:0,1e999:1", "a.QEL", "b.csv"}, 2, "", "--scale takes CH:E"},
+        {{"convert", "--scale", "0:0,100:nan", "a.QEL", "b.csv"}, 2, "", "--scale takes CH:E"},
     };
     for (const auto& k : cases) {
         const auto r = runCliProcess(k.args);
@@ -567,6 +573,46 @@ TEST(CliUsage, HelpForEveryCommandAndClearUsageErrors) {
         EXPECT_EQ(r.out.rfind(k.inOut, 0), 0u) << shown << r.out;
         EXPECT_NE(r.err.find(k.inErr), std::string::npos) << shown << r.err;
     }
+}
+
+TEST(CliInputs, AFifoOrADeviceInPlaceOfAFileIsRefusedInsteadOfWaitedFor) {
+    // Each of these would block the open or grow memory without end if it were read.
+    SampleSeries series(1);
+    const fs::path fifo = series.ws.dir() / "pipe.QEL";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* inErr;
+    } cases[] = {
+        {{"info", fifo.string()}, "pipe.QEL cannot be loaded as a spectrum"},
+        {{"info", "/dev/zero"}, "/dev/zero cannot be loaded as a spectrum"},
+        {{"analyze", "--library", fifo.string(), series.samples[0].string()},
+         "pipe.QEL cannot be read"},
+    };
+    for (const auto& k : cases) {
+        const auto r = runCliProcess(k.args);
+        EXPECT_NE(r.status, 0) << k.args[0] << r.err;
+        EXPECT_NE(r.err.find(k.inErr), std::string::npos) << k.args[0] << r.err;
+    }
+
+    // Settings and calibration files of the workspace replaced by FIFOs: the run goes on with
+    // the messages of files that cannot be loaded.
+    for (const char* name : {"ZEV.INI", "ZEV.rep", "AKPROB.REP"}) {
+        const fs::path p = series.ws.dir() / name;
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << name;
+    }
+    auto args = series.args("analyze");
+    args.push_back(series.samples[0].string());
+    const auto r = runCliProcess(args);
+    EXPECT_NE(r.err.find("Невозможно загрузить калибровочный файл " +
+                         (series.ws.dir() / "ZEV.rep").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Невозможно загрузить файл градуировки " +
+                         (series.ws.dir() / "AKPROB.REP").string()),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(CliProgress, AProgressLineWhenAskedFor) {
