@@ -449,12 +449,7 @@ bool isProgramFile(const fs::path& file) {
         const SpectrumFormat f = spectrumFormatOf(file);
         return f == SpectrumFormat::Qel || f == SpectrumFormat::Unknown;
     }
-    std::string head(256, '\0');
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    const std::size_t got = in ? std::fread(head.data(), 1, head.size(), in) : 0;
-    if (in) std::fclose(in);
-    head.resize(got);
-    const SpectrumFormat f = detectSpectrumFormat(head, file);
+    const SpectrumFormat f = detectSpectrumFormat(readFileHead(file, 256).value_or(""), file);
     return f == SpectrumFormat::Qel || f == SpectrumFormat::Unknown;
 }
 

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include "interchange/import_support.h"
@@ -151,15 +150,6 @@ SpectrumImport importAs(SpectrumFormat f, std::string_view bytes, const Frame_qe
     }
 }
 
-std::optional<std::string> readHead(const std::filesystem::path& path, std::size_t size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string head(size, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(size));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    return head;
-}
-
 }  // namespace
 
 SpectrumImport importSpectra(std::string_view bytes, const std::filesystem::path& name,
@@ -199,7 +189,7 @@ SpectrumFileRead readSpectrumFile(const std::filesystem::path& path, TFrameDocum
                                   std::string_view selector) {
     SpectrumFileRead out;
     ImportReport& rep = out.report;
-    const auto head = readHead(path, 256);
+    const auto head = readFileHead(path, 256);
     const SpectrumFormat f = head ? detectSpectrumFormat(*head, path) : spectrumFormatOf(path);
     out.format = f == SpectrumFormat::Unknown ? SpectrumFormat::Qel : f;
     if (out.format == SpectrumFormat::Qel) {

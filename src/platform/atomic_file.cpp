@@ -1,9 +1,11 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -24,12 +26,53 @@ void setError(std::string* error, const std::string& what) {
 
 std::string tempNameFor(const std::filesystem::path& path) {
     static std::atomic<unsigned> counter{0};
-    std::ostringstream s;
-    s << '.' << path.filename().string() << ".tmp" << ::getpid() << '_' << counter++;
-    return s.str();
+    return atomicTempName(path, ::getpid(), counter++);
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer's pid when `name` has the form of an atomic write's temporary.
+std::optional<long> tempFileOwner(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.') return std::nullopt;
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string_view::npos || tmp < 2) return std::nullopt;
+    const std::string_view tail = name.substr(tmp + 4);
+    const std::size_t bar = tail.find('_');
+    if (bar == std::string_view::npos) return std::nullopt;
+    const std::string_view pid = tail.substr(0, bar), n = tail.substr(bar + 1);
+    if (!allDigits(pid) || !allDigits(n) || pid.size() > 9) return std::nullopt;
+    return std::stol(std::string(pid));
+}
+
+bool processAlive(long pid) {
+    if (pid <= 0) return false;
+    // EPERM: it exists but belongs to someone else, so it may still be writing.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace
+
+std::string atomicTempName(const std::filesystem::path& path, long pid, unsigned n) {
+    std::ostringstream s;
+    s << '.' << path.filename().string() << ".tmp" << pid << '_' << n;
+    return s.str();
+}
+
+int removeStaleTempFiles(const std::filesystem::path& dir) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::optional<long> owner = tempFileOwner(it->path().filename().string());
+        if (!owner || processAlive(*owner)) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        std::error_code gone;
+        if (std::filesystem::remove(it->path(), gone)) ++removed;
+    }
+    return removed;
+}
 
 void setWriteFaultForTesting(std::optional<std::size_t> failAtByte) {
     g_faultAt = failAtByte;
@@ -101,8 +144,12 @@ bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
     return true;
 }
 
-std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
-                                         ReadFailure* why) {
+namespace {
+
+// Reads a regular file: all of it when `whole` (failing past `maxBytes`), else its first
+// `maxBytes` bytes.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                           bool whole, ReadFailure* why) {
     auto failed = [why](ReadFailure f) -> std::optional<std::string> {
         if (why) *why = f;
         return std::nullopt;
@@ -120,24 +167,41 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
     struct stat st {};
     if (::fstat(fd, &st) != 0) return failed(ReadFailure::Unreadable);
     if (!S_ISREG(st.st_mode)) return failed(ReadFailure::NotRegular);
-    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes)
+    if (whole && (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes))
         return failed(ReadFailure::TooLarge);
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), maxBytes));
     // The size may change while reading; the cap holds whatever the file does meanwhile.
     char buffer[1 << 16];
-    for (;;) {
+    while (bytes.size() < maxBytes || whole) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return failed(ReadFailure::Unreadable);
         }
         if (n == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes)
-            return failed(ReadFailure::TooLarge);
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t got = static_cast<std::size_t>(n);
+        if (bytes.size() + got > maxBytes) {
+            if (whole) return failed(ReadFailure::TooLarge);
+            bytes.append(buffer, maxBytes - bytes.size());
+            break;
+        }
+        bytes.append(buffer, got);
     }
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
+                                         ReadFailure* why) {
+    return readRegularFile(path, maxBytes, true, why);
+}
+
+std::optional<std::string> readFileHead(const std::filesystem::path& path, std::size_t size,
+                                        ReadFailure* why) {
+    return readRegularFile(path, size, false, why);
 }
 
 }  // namespace zev

@@ -13,6 +13,13 @@ namespace zev {
 bool writeFileAtomic(const std::filesystem::path& path, std::string_view bytes,
                      std::string* error = nullptr);
 
+// The temporary file name of an atomic write to `path` by process `pid`: ".NAME.tmp<pid>_<n>".
+std::string atomicTempName(const std::filesystem::path& path, long pid, unsigned n);
+
+// Removes the temporaries that writes into `dir` (not below it) left when their process died
+// before the rename; those of a process still running are left alone. Returns how many went.
+int removeStaleTempFiles(const std::filesystem::path& dir);
+
 // Why readFileBytes gave nothing.
 enum class ReadFailure { None, Missing, NotRegular, TooLarge, Unreadable };
 
@@ -25,6 +32,10 @@ inline constexpr std::size_t kDefaultReadCap = std::size_t{64} << 20;
 std::optional<std::string> readFileBytes(const std::filesystem::path& path,
                                          std::size_t maxBytes = kDefaultReadCap,
                                          ReadFailure* why = nullptr);
+
+// The first `size` bytes of a regular file (all of a shorter one), by the same rules.
+std::optional<std::string> readFileHead(const std::filesystem::path& path, std::size_t size,
+                                        ReadFailure* why = nullptr);
 
 // Test hook: make the next atomic writes fail after `failAtByte` bytes (as a full disk would),
 // or never when std::nullopt. Only tests call this.
