@@ -21,10 +21,12 @@
 #include "app/file_chooser.h"
 #include "app/main_frame.h"
 #include "app/tool_box.h"
+#include "display/ui/tframe_view.h"
 #include "dose/ui/audio_output.h"
 #include "dose/ui/sound_effect_device.h"
 #include "dose/ui/tone_speaker.h"
 #include "peaks/ui/peak_table.h"
+#include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
@@ -202,9 +204,17 @@ void QelApp::start() {
     // B4. The main settings, B5 with the driver entry: the default channel count and the sound
     // mark.
     readSettings();
+    // Writes that a crash or kill -9 interrupted left their temporaries beside the files; the
+    // files themselves are whole, so only the temporaries of dead processes go.
+    for (const std::filesystem::path& dir :
+         {c.paths.workspace, c.paths.qelIniPath.parent_path(),
+          c.paths.defaultBackground.parent_path(), c.settings.archDir})
+        removeStaleTempFiles(dir);
     if (c.driver.channelsFromEntry) c.spectrumEnv.defaultChannelCount = c.driver.par.channels;
-    c.settings.writeNKanal(c.paths.iniPath);
-    writeDriverNKanal(c.paths, c.settings.nKanal);
+    if (!c.settings.writeNKanal(c.paths.iniPath))
+        reportSettingsWriteFailure(c.ui, c.paths.iniPath);
+    if (!writeDriverNKanal(c.paths, c.settings.nKanal))
+        reportSettingsWriteFailure(c.ui, c.paths.qelIniPath);
     // B6 is the archive directory held in the settings: the file dialogs start there.
     // B7. Calibration, dose meter settings, stabilization.
     createCalibration();
@@ -352,11 +362,19 @@ void QelApp::createAccumulationPanel() {
 void QelApp::shutdown() {
     if (shutDown_ || !frame_) return;
     shutDown_ = true;
-    ctx_->settings.writeAtExit(ctx_->paths.iniPath);
+    bool written = ctx_->settings.writeAtExit(ctx_->paths.iniPath);
     if (ctx_->ident) {
         Profile ini = Profile::load(ctx_->paths.iniPath);
         writeTolerance(ini, ctx_->ident->tolerance);
-        ini.save(ctx_->paths.iniPath);
+        written &= ini.save(ctx_->paths.iniPath);
+    }
+    if (!written) reportSettingsWriteFailure(ctx_->ui, ctx_->paths.iniPath);
+    // The standard views write their appearance files again when they go, too late to say so.
+    for (int i = kBufFon; i <= kBufNakop; ++i) {
+        const auto* view =
+            qobject_cast<const TFrame_view*>(docs_->viewOf(docs_->standardDocument(i)));
+        if (view && !view->appearanceFile().empty() && !view->saveAppearance())
+            reportSettingsWriteFailure(ctx_->ui, view->appearanceFile());
     }
     if (wave_) wave_->stop();
     if (speaker_) {
@@ -384,7 +402,8 @@ void QelApp::toggleStabilization() {
     if (!c.kal) return;
     if (stabilizationOn()) {
         setStabilizationEnabled(*c.kal, false);
-        writePrivateProfileString("main", "StabWorkEnable", "0", c.paths.iniPath);
+        if (!writePrivateProfileString("main", "StabWorkEnable", "0", c.paths.iniPath))
+            reportSettingsWriteFailure(c.ui, c.paths.iniPath);
         c.settings.stabWorkEnable = 0;
     } else if (!c.stabilizationFileLoaded) {
         c.ui.message(
@@ -393,7 +412,8 @@ void QelApp::toggleStabilization() {
             "Стабилизация", Buttons::Ok, Icon::Exclamation);
     } else {
         setStabilizationEnabled(*c.kal, true);
-        writePrivateProfileString("main", "StabWorkEnable", "1", c.paths.iniPath);
+        if (!writePrivateProfileString("main", "StabWorkEnable", "1", c.paths.iniPath))
+            reportSettingsWriteFailure(c.ui, c.paths.iniPath);
         c.settings.stabWorkEnable = 1;
     }
     // Switching rebuilt the accumulation spectrum's scale.
@@ -409,7 +429,8 @@ void QelApp::chooseArchiveDirectory() {
     const std::string text = dlg.directory().toStdString();
     docs_->setArchiveDirectory(ctx_->paths.mapStoredPath(text), false);
     ctx_->settings.archDirText = text;
-    writePrivateProfileString("qeldir", "ArchDir", text, ctx_->paths.iniPath);
+    if (!writePrivateProfileString("qeldir", "ArchDir", text, ctx_->paths.iniPath))
+        reportSettingsWriteFailure(ctx_->ui, ctx_->paths.iniPath);
 }
 
 void QelApp::signalArithmetic(int command) {

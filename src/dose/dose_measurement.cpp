@@ -472,7 +472,8 @@ void DoseMeasurement::close() {
     state_.DoseChannel = DoseState::kChannelI;
     beeper_.speakerOff();
     if (beeper_.installed()) {
-        if (readFields(ExposureCheck::Without)) writeSettings();
+        if (readFields(ExposureCheck::Without) && !writeSettings())
+            reportSettingsWriteFailure(ui_, iniPath_);
         beeper_.remove();
     }
     running_ = false;

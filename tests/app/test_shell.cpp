@@ -1,5 +1,8 @@
 // The shell driven the way a user drives it: start-up, the file commands, copying between
 // windows, routing and enabling of commands, hints, help, closing.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -32,6 +35,7 @@
 #include "platform/ui/help_window.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/qel_file.h"
+#include "support/temp_dir.h"
 
 using namespace zev;
 using namespace zev::test;
@@ -152,6 +156,41 @@ class TestShell : public QObject {
         QVERIFY(shell.ini("qelfile", "ReperFile") != "<none>");
         QCOMPARE(Profile::load(shell.ws.paths().qelIniPath).getString("qeldriver", "NKanal", ""),
                  std::string("0"));
+    }
+
+    void aFailedSettingsWriteIsReportedOnceNamingTheFile() {
+        Shell shell;
+        QAction* stab = shell.frame().action(cmd::Stabilization);
+        const std::string before = test::readBytes(shell.ws.paths().iniPath);
+        // Every write fails from here on, as on a full disk.
+        setWriteFaultForTesting(0);
+        shell.ui.expectMessage(Answer::Ok);
+        shell.frame().dispatch(cmd::Stabilization);
+        shell.frame().dispatch(cmd::Stabilization);
+        shell.app->shutdown();
+        setWriteFaultForTesting(std::nullopt);
+        // The switch works for the session all the same; the user heard once that it is lost.
+        QVERIFY(stab->isChecked());
+        QCOMPARE(int(shell.ui.messages().size()), 1);
+        QCOMPARE(shell.ui.messages()[0].text,
+                 "Невозможно записать файл " + shell.ws.paths().iniPath.string());
+        QCOMPARE(shell.ui.messages()[0].caption, std::string("ZEV"));
+        QVERIFY(shell.ui.messages()[0].icon == Icon::Exclamation);
+        QCOMPARE(test::readBytes(shell.ws.paths().iniPath), before);
+    }
+
+    void startUpRemovesTheTemporariesOfAnInterruptedWrite() {
+        // A process killed between writing and renaming leaves its temporary beside the file.
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        std::filesystem::path stale;
+        Shell shell([&](TestWorkspace& ws) {
+            stale = ws.dir() / atomicTempName("ZEV.INI", child, 0);
+            test::writeBytes(stale, "[main]\r\n");
+        });
+        QVERIFY(!std::filesystem::exists(stale));
+        QVERIFY(std::filesystem::exists(shell.ws.paths().iniPath));
     }
 
     void newWindowsAreNumberedFromOne() {

@@ -65,6 +65,37 @@ TEST(AtomicFile, AnUnwritableFolderIsReportedAsFailure) {
     EXPECT_FALSE(readFileBytes("/nonexistent-dir/zev/file").has_value());
 }
 
+// The pid of a process that has ended and been reaped.
+long deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(AtomicFile, StartUpRemovesOnlyTheTemporariesOfDeadWriters) {
+    const test::TempDir tmp{"zev_stale"};
+    const long dead = deadPid();
+    const fs::path stale = tmp.write(atomicTempName("ZEV.INI", dead, 3), "half");
+    const fs::path staleToo = tmp.write(atomicTempName("Fon.ofo", dead, 0), "");
+    const fs::path mine = tmp.write(atomicTempName("ZEV.INI", ::getpid(), 7), "being written");
+    const fs::path kept[] = {
+        mine,
+        tmp.write("ZEV.INI", "[main]\r\n"),
+        tmp.write(".ZEV.INI.tmp", "no pid"),
+        tmp.write(".ZEV.INI.tmpx_1", "not a pid"),
+        tmp.write("ZEV.INI.tmp" + std::to_string(dead) + "_1", "no leading dot"),
+    };
+    EXPECT_EQ(stale.filename().string(), ".ZEV.INI.tmp" + std::to_string(dead) + "_3");
+    EXPECT_EQ(removeStaleTempFiles(tmp.path()), 2);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleToo));
+    for (const fs::path& p : kept)
+        EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_EQ(removeStaleTempFiles(tmp / "no such folder"), 0);
+}
+
 TEST(ReadFile, OnlyRegularFilesWithinTheCapAreRead) {
     const test::TempDir tmp{"zev_read"};
     const fs::path fifo = tmp / "fifo";
