@@ -81,11 +81,20 @@ TEST_F(FileCache, EveryChangeOnDiskIsSeenAtTheNextRead) {
     }
 }
 
-TEST_F(FileCache, AFolderReadsAsNoBytesAndAMissingFileAsUnreadable) {
-    EXPECT_EQ(*readFileShared(tmp.path()), "");
-    EXPECT_EQ(readFileBytes(tmp.path()).value(), "");
-    EXPECT_FALSE(readFileShared(tmp / "missing"));
+TEST_F(FileCache, AFolderAndAMissingFileAreUnreadable) {
+    // Only regular files are read: a folder, like a FIFO or a device, is no settings file.
+    ReadFailure why = ReadFailure::None;
+    EXPECT_FALSE(readFileShared(tmp.path(), kDefaultReadCap, &why));
+    EXPECT_EQ(why, ReadFailure::NotRegular);
+    EXPECT_FALSE(readFileBytes(tmp.path()));
+    EXPECT_FALSE(readFileShared(tmp / "missing", kDefaultReadCap, &why));
+    EXPECT_EQ(why, ReadFailure::Missing);
     EXPECT_FALSE(readFileBytes(tmp / "missing"));
+    // A kept reading is not handed to a reader whose cap it exceeds.
+    const fs::path ini = tmp.write("ZEV.INI", std::string(100, ';'));
+    ASSERT_TRUE(readFileShared(ini));
+    EXPECT_FALSE(readFileShared(ini, 99, &why));
+    EXPECT_EQ(why, ReadFailure::TooLarge);
 }
 
 TEST_F(FileCache, SettingsWrittenKeyByKeyAreReadBackEachTime) {
