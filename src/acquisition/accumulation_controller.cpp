@@ -87,6 +87,7 @@ void AccumulationController::rebind(const DriverEntry& entry) {
         binding_.unbind();
         const auto path = resolveDriverModule(entry.moduleName, ctx_.paths, ctx_.driverDirs);
         binding_.bind(path, entry.moduleName, entry.par, ctx_.ui, ctx_.paths.workspace);
+        modulePath_ = binding_.bound() ? path : std::filesystem::path{};
         deviceName_ = entry.moduleName;
         if (auto n = binding_.channelCount(); n && *n != s->channelCount) s->resize(*n);
         ctx_.document.peaks.clear();

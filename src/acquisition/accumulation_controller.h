@@ -141,6 +141,8 @@ class AccumulationController : public BatteryPollRequester {
     enum class State { Idle, Running, Ending };
     State state() const;
     bool bound() const { return binding_.bound(); }
+    // The file of the bound driver module, as found; empty when none is bound.
+    const std::filesystem::path& modulePath() const { return modulePath_; }
     // Пуск/Стоп/Сброс are usable only with a bound driver.
     bool controlsEnabled() const { return bound(); }
     // Command 10026 (the dose-rate window) and 10027 (its settings).
@@ -215,6 +217,7 @@ class AccumulationController : public BatteryPollRequester {
     bool journalFailureShown_ = false;
     std::filesystem::path recoveryArchive_;
     std::string deviceName_;
+    std::filesystem::path modulePath_;
 
     bool endCountdown_ = false;
     bool resetQuestionOpen_ = false;

@@ -137,11 +137,13 @@ fs::path builtSimulatorModule() {
 
 std::vector<fs::path> programDriverDirs() {
     std::vector<fs::path> dirs;
-    if (fs::path sim = builtSimulatorModule(); !sim.empty()) dirs.push_back(sim.parent_path());
     if (fs::path exe = exeDir(); !exe.empty()) {
         dirs.push_back(exe / "drivers");
         dirs.push_back((exe / ".." / "lib" / "zev" / "drivers").lexically_normal());
     }
+    // The build tree's module serves a program run from the build tree; an installed program
+    // finds its own first.
+    if (fs::path sim = builtSimulatorModule(); !sim.empty()) dirs.push_back(sim.parent_path());
     return dirs;
 }
 

@@ -54,8 +54,8 @@ std::filesystem::path resolveDriverModule(
     std::string_view name, const Paths& paths,
     const std::vector<std::filesystem::path>& programDriverDirs);
 
-// The program's own driver folders: the folder of the simulator built with this program (when
-// it exists), <executable>/drivers and <executable>/../lib/zev/drivers.
+// The program's own driver folders: <executable>/drivers, <executable>/../lib/zev/drivers and
+// last the folder of the simulator built with this program (when it exists).
 std::vector<std::filesystem::path> programDriverDirs();
 
 // The simulator module built with this program; empty when it was not built.

@@ -9,7 +9,7 @@
 
 namespace zev {
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent, const QString& modulePath) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("О программе ZEV"));
     auto* layout = new QVBoxLayout(this);
@@ -30,6 +30,13 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     texts->addWidget(product);
     texts->addWidget(version);
     texts->addWidget(copyright);
+    auto* module =
+        new QLabel(modulePath.isEmpty() ? QStringLiteral("Модуль спектрометра не загружен")
+                                        : QStringLiteral("Модуль спектрометра: %1").arg(modulePath),
+                   this);
+    module->setObjectName(QStringLiteral("aboutModule"));
+    module->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(module);
     top->addLayout(texts);
     layout->addLayout(top);
     auto* close = new QPushButton(QStringLiteral("Закрыть"), this);

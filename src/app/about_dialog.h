@@ -8,7 +8,8 @@ namespace zev {
 class AboutDialog : public QDialog {
     Q_OBJECT
   public:
-    explicit AboutDialog(QWidget* parent = nullptr);
+    // `modulePath`: the driver module in use, shown so the user can tell which file was loaded.
+    explicit AboutDialog(QWidget* parent = nullptr, const QString& modulePath = {});
 };
 
 }  // namespace zev

@@ -211,8 +211,7 @@ void QelApp::start() {
           c.paths.defaultBackground.parent_path(), c.settings.archDir})
         removeStaleTempFiles(dir);
     if (c.driver.channelsFromEntry) c.spectrumEnv.defaultChannelCount = c.driver.par.channels;
-    if (!c.settings.writeNKanal(c.paths.iniPath))
-        reportSettingsWriteFailure(c.ui, c.paths.iniPath);
+    if (!c.settings.writeNKanal(c.paths.iniPath)) reportSettingsWriteFailure(c.ui, c.paths.iniPath);
     if (!writeDriverNKanal(c.paths, c.settings.nKanal))
         reportSettingsWriteFailure(c.ui, c.paths.qelIniPath);
     // B6 is the archive directory held in the settings: the file dialogs start there.
@@ -454,7 +453,9 @@ void QelApp::signalArithmetic(int command) {
 }
 
 void QelApp::showAbout() {
-    AboutDialog dlg(frame_.get());
+    const QString module =
+        panel_ ? QString::fromStdString(panel_->controller().modulePath().string()) : QString();
+    AboutDialog dlg(frame_.get(), module);
     dlg.exec();
 }
 

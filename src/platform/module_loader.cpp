@@ -1,12 +1,15 @@
 #include "platform/module_loader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <utility>
 
 namespace zev {
 
-Module::~Module() { unload(); }
+Module::~Module() {
+    unload();
+}
 
 Module::Module(Module&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
@@ -30,6 +33,19 @@ Module Module::load(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         m.error_ = "no such file: " + path.string();
+        return m;
+    }
+    // Loading runs the module's code in this process: a file anybody may replace, or one in a
+    // folder where anybody may put another in its place, is not taken.
+    struct stat file {
+    }, folder{};
+    const std::filesystem::path dir = path.parent_path();
+    if (::stat(path.c_str(), &file) != 0 || (file.st_mode & S_IWOTH)) {
+        m.error_ = "others may write the module file: " + path.string();
+        return m;
+    }
+    if (::stat(dir.c_str(), &folder) != 0 || (folder.st_mode & S_IWOTH)) {
+        m.error_ = "others may write the module's folder: " + dir.string();
         return m;
     }
     dlerror();

@@ -8,7 +8,7 @@
 namespace zev {
 
 class Module {
-public:
+  public:
     Module() = default;
     ~Module();
     Module(Module&& other) noexcept;
@@ -16,7 +16,8 @@ public:
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    // Loads exactly this file; never searches LD_LIBRARY_PATH or the working directory.
+    // Loads exactly this file; never searches LD_LIBRARY_PATH or the working directory. A file
+    // or folder that others (not the owner or the group) may write is refused.
     // On failure the module is not loaded and error() says why.
     static Module load(const std::filesystem::path& path);
 
@@ -25,7 +26,7 @@ public:
     const std::string& error() const { return error_; }
     void unload();
 
-private:
+  private:
     void* handle_ = nullptr;
     std::string error_;
 };

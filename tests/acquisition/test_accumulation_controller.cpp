@@ -59,6 +59,15 @@ TEST_F(Accumulation, ConstructionBindsStartsAnEmptyExposureAndReadsTheBatteryTwi
     EXPECT_EQ(rig.ui.messageCount(), 0);
 }
 
+TEST_F(Accumulation, TheFileOfTheBoundModuleIsKnownAndNoneWhenBindingFails) {
+    // The About box shows it, so the user can tell which of several copies was loaded.
+    EXPECT_EQ(std::filesystem::canonical(rig.make(kEntry).modulePath()),
+              std::filesystem::canonical(ZEV_FAKE_DRIVER));
+    fake.state().missingOrdinal = 17;
+    rig.ui.expectMessage();
+    EXPECT_TRUE(rig.make(kEntry).modulePath().empty());
+}
+
 TEST_F(Accumulation, WithoutABoundDriverNothingIsCalledAndThePanelIsInert) {
     fake.state().missingOrdinal = 17;
     rig.ui.expectMessage();

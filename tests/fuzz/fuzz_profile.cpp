@@ -21,6 +21,8 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "workflow/main_settings.h"
+#include "workflow/startup.h"
 #include "workflow/workstation.h"
 
 using zev::fuzz::require;
@@ -41,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The readers of the main settings file, straight from the profile.
     zev::PicPar search;
     zev::loadSearchParameters(p, search);
-    (void)zev::loadKRepMin(p);
     (void)zev::readTolerance(p);
     (void)zev::ReferenceZone::read(p);
     zev::DoseState dose;
@@ -62,6 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const char* name : {"ZEV.INI", "AKPROB.INI", "ZEV_STAB.INI", "system/qel.ini"})
         zev::fuzz::scratchFile(std::string("ws/") + name, bytes);
     const zev::Paths paths = zev::Paths::fromWorkspace(ws);
+    const zev::MainSettings main = zev::MainSettings::read(p, paths);
+    require(main.indicationPeriod() >= 1);
+    (void)zev::StartupSettings::read(paths);
     (void)zev::LibraryList::read(p, paths);
     (void)zev::readErnSettings(paths.iniPath);
     (void)zev::readKil(paths.akprobIni);
