@@ -50,6 +50,20 @@ void followTitle(ADProtViev& view, QMdiSubWindow& window) {
 
 }  // namespace
 
+class DialogCommands::ShellActivityHost : public ActivityHost {
+  public:
+    explicit ShellActivityHost(DialogCommands& shell) : shell_(shell) {}
+    AnalysisContext& analysis() override { return *shell_.ctx_.analysis; }
+    Notifier& notifier() override { return shell_.ctx_.notifier; }
+    QWidget* viewOf(TFrameDocument* doc) override { return shell_.docs_.viewOf(doc); }
+    QWidget* activeView() override { return shell_.activeSpectrumView(); }
+    // The dialogs sit over the signal-minus-background window: every window gets its share.
+    void arrangeWindows() override { shell_.frame_.handleCommand(cmd::WindowTile); }
+
+  private:
+    DialogCommands& shell_;
+};
+
 DialogCommands::DialogCommands(AppContext& ctx, DocManager& docs, MainFrame& frame,
                                FileChooser& files, std::function<void(int)> help)
     : ctx_(ctx), docs_(docs), frame_(frame), files_(files), help_(std::move(help)) {
@@ -59,14 +73,8 @@ DialogCommands::DialogCommands(AppContext& ctx, DocManager& docs, MainFrame& fra
     connect(&ctx_.notifier, &Notifier::documentClosing, this,
             [this](TFrameDocument* d) { peakLists_->documentClosed(d); });
 
-    ActivityHost ah;
-    ah.analysis = ctx_.analysis.get();
-    ah.notifier = &ctx_.notifier;
-    ah.viewOf = [this](TFrameDocument* d) { return docs_.viewOf(d); };
-    ah.activeView = [this] { return activeSpectrumView(); };
-    // The dialogs sit over the signal-minus-background window: every window gets its share.
-    ah.arrangeWindows = [this] { frame_.handleCommand(cmd::WindowTile); };
-    activity_ = std::make_unique<ActivityCommands>(std::move(ah));
+    activityHost_ = std::make_unique<ShellActivityHost>(*this);
+    activity_ = std::make_unique<ActivityCommands>(*activityHost_);
     activity_->runModal = [this](QDialog& d) { return runModal(d); };
 
     ProtocolSetup ps;

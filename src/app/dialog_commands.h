@@ -91,6 +91,9 @@ class DialogCommands : public QObject, public CommandTarget {
     std::function<void(int)> help_;
     std::unique_ptr<PeakListDialogOwner> peakLists_;
     std::unique_ptr<ADKalibr> kalibr_;
+    // What the activity dialogs take from the shell; it outlives them.
+    class ShellActivityHost;
+    std::unique_ptr<ShellActivityHost> activityHost_;
     std::unique_ptr<ActivityCommands> activity_;
     std::unique_ptr<ProtocolSession> protocol_;
     std::vector<QPointer<ADProtViev>> fileViews_;

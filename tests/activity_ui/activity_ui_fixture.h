@@ -78,13 +78,6 @@ struct ActivityUiFixture {
             paths, ui, clock, spectrumEnv, calibration, peakEnv, ident, library, results,
             SubtractionSettings{},
             AnalysisBuffers{doc(kBufFon), doc(kBufSignal), doc(kBufSignalFon)}, signalFonFlag});
-        host.analysis = analysis.get();
-        host.notifier = &notifier;
-        host.viewOf = [this](TFrameDocument* d) -> QWidget* {
-            return d == docs[kBufSignalFon].get() ? &sigFonView : nullptr;
-        };
-        host.activeView = [this]() -> QWidget* { return active; };
-        host.arrangeWindows = [this] { ++arranged; };
     }
 
     TFrameDocument& doc(int i) { return *docs[i]; }
@@ -120,7 +113,24 @@ struct ActivityUiFixture {
     QWidget* active = nullptr;
     int arranged = 0;
     std::unique_ptr<AnalysisContext> analysis;
-    ActivityHost host;
+
+    // The program around the dialogs: the Signal-background document has a recording view,
+    // the active view is whatever the test sets, arranging the windows is counted.
+    class Host : public ActivityHost {
+      public:
+        explicit Host(ActivityUiFixture& rig) : rig_(rig) {}
+        AnalysisContext& analysis() override { return *rig_.analysis; }
+        Notifier& notifier() override { return rig_.notifier; }
+        QWidget* viewOf(TFrameDocument* d) override {
+            return d == rig_.docs[kBufSignalFon].get() ? &rig_.sigFonView : nullptr;
+        }
+        QWidget* activeView() override { return rig_.active; }
+        void arrangeWindows() override { ++rig_.arranged; }
+
+      private:
+        ActivityUiFixture& rig_;
+    };
+    Host host{*this};
 };
 
 }  // namespace zev::test

@@ -14,8 +14,8 @@
 
 namespace zev {
 
-ActivityCommands::ActivityCommands(ActivityHost host, QObject* parent)
-    : QObject(parent), host_(std::move(host)) {
+ActivityCommands::ActivityCommands(ActivityHost& host, QObject* parent)
+    : QObject(parent), host_(host) {
     runModal = [](QDialog& d) { return d.exec(); };
 }
 
@@ -26,7 +26,7 @@ ActivityCommands::~ActivityCommands() {
 }
 
 QWidget* ActivityCommands::prepareWindows() {
-    if (host_.arrangeWindows) host_.arrangeWindows();
+    host_.arrangeWindows();
     QWidget* view = hostView(host_, hostDocument(host_, kBufSignalFon));
     sendToView(host_, view, cmd::AutoScale);
     return view;
@@ -48,13 +48,13 @@ void ActivityCommands::openModeless(QPointer<D>& slot) {
     slot = dialog;
     // From now on every peak search first brings Signal-background up to date, the one the
     // dialog's activation may start included.
-    peakActivityDialogOpened(*host_.analysis);
+    peakActivityDialogOpened(host_.analysis());
     dialog->show();
 }
 
 void ActivityCommands::openNaturalCalibration() {
     QWidget* sigFonView = prepareWindows();
-    QWidget* parent = host_.activeView ? host_.activeView() : nullptr;
+    QWidget* parent = host_.activeView();
     if (!parent) parent = sigFonView;
     AkERNg dialog(host_, parent);
     runModal(dialog);
@@ -62,7 +62,7 @@ void ActivityCommands::openNaturalCalibration() {
 
 void ActivityCommands::openNaturalActivity() {
     QWidget* sigFonView = prepareWindows();
-    QWidget* parent = host_.activeView ? host_.activeView() : nullptr;
+    QWidget* parent = host_.activeView();
     if (!parent) parent = sigFonView;
     AkERN dialog(host_, parent);
     runModal(dialog);
@@ -84,7 +84,7 @@ bool ActivityCommands::handleCommand(int id) {
             openNaturalCalibration();
             return true;
         case cmd::EffCalibrationLoad:
-            loadCalibrationCommand(*host_.analysis);
+            loadCalibrationCommand(host_.analysis());
             return true;
         case cmd::EffCalibrationSave: {
             ActivityEnv env = hostEnv(host_);

@@ -21,7 +21,7 @@ class AKProb;
 class ActivityCommands : public QObject, public CommandTarget {
     Q_OBJECT
   public:
-    explicit ActivityCommands(ActivityHost host, QObject* parent = nullptr);
+    explicit ActivityCommands(ActivityHost& host, QObject* parent = nullptr);
     ~ActivityCommands() override;
 
     bool handleCommand(int id) override;
@@ -34,7 +34,7 @@ class ActivityCommands : public QObject, public CommandTarget {
     // How a modal dialog is run; QDialog::exec unless replaced (tests script it).
     std::function<int(QDialog&)> runModal;
 
-    const ActivityHost& host() const { return host_; }
+    ActivityHost& host() const { return host_; }
 
   private:
     template <class D>
@@ -44,7 +44,7 @@ class ActivityCommands : public QObject, public CommandTarget {
     void openNaturalCalibration();
     void openNaturalActivity();
 
-    ActivityHost host_;
+    ActivityHost& host_;
     QPointer<AkProbg> calibration_;
     QPointer<AKProb> activity_;
 };

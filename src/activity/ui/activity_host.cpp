@@ -8,30 +8,29 @@
 
 namespace zev {
 
-TFrameDocument* hostDocument(const ActivityHost& host, int standardIndex) {
-    return host.analysis ? analysisBuffer(*host.analysis, standardIndex) : nullptr;
+TFrameDocument* hostDocument(ActivityHost& host, int standardIndex) {
+    return analysisBuffer(host.analysis(), standardIndex);
 }
 
-Frame_qel* hostRecord(const ActivityHost& host, int standardIndex) {
+Frame_qel* hostRecord(ActivityHost& host, int standardIndex) {
     TFrameDocument* d = hostDocument(host, standardIndex);
     return d ? d->getRecord() : nullptr;
 }
 
-ActivityEnv hostEnv(const ActivityHost& host) {
-    return activityEnvFor(*host.analysis);
+ActivityEnv hostEnv(ActivityHost& host) {
+    return activityEnvFor(host.analysis());
 }
 
-QWidget* hostView(const ActivityHost& host, TFrameDocument* doc) {
-    return doc && host.viewOf ? host.viewOf(doc) : nullptr;
+QWidget* hostView(ActivityHost& host, TFrameDocument* doc) {
+    return doc ? host.viewOf(doc) : nullptr;
 }
 
-void sendToView(const ActivityHost& host, QWidget* view, int command) {
-    if (!view) return;
-    if (host.sendCommand) {
-        host.sendCommand(view, command);
-        return;
-    }
+void ActivityHost::sendCommand(QWidget* view, int command) {
     if (auto* target = dynamic_cast<CommandTarget*>(view)) target->handleCommand(command);
+}
+
+void sendToView(ActivityHost& host, QWidget* view, int command) {
+    if (view) host.sendCommand(view, command);
 }
 
 }  // namespace zev

@@ -1,7 +1,7 @@
 #pragma once
-// What the activity dialogs take from the program around them. The application fills one and
-// hands it to ActivityCommands (or to a dialog directly); a hook left empty does nothing.
-#include <functional>
+// What the activity dialogs take from the program around them: an interface the application
+// implements and hands, by reference, to ActivityCommands (or to a dialog directly). It must
+// outlive the commands and their dialogs.
 
 #include "activity/activity_env.h"
 
@@ -14,32 +14,33 @@ class Notifier;
 class TFrameDocument;
 struct AnalysisContext;
 
-struct ActivityHost {
+class ActivityHost {
+  public:
+    virtual ~ActivityHost() = default;
     // The analysis commands' context: the standard documents (background, Signal,
     // Signal-background), the files, the user, the program-wide calibration, the result list and
-    // the current nuclide library, which the library commands change in place. Required: the
-    // dialogs compute through the same commands as the headless analysis.
-    AnalysisContext* analysis = nullptr;
+    // the current nuclide library, which the library commands change in place. The dialogs
+    // compute through the same commands as the headless analysis.
+    virtual AnalysisContext& analysis() = 0;
     // The current-peak and peak-list messages between the views and the peak dialogs.
-    Notifier* notifier = nullptr;
-
+    virtual Notifier& notifier() = 0;
     // The view shown in a document's window; null when it has none.
-    std::function<QWidget*(TFrameDocument*)> viewOf;
+    virtual QWidget* viewOf(TFrameDocument* doc) = 0;
     // The view of the active spectrum window; null when no spectrum window is active.
-    std::function<QWidget*()> activeView;
+    virtual QWidget* activeView() = 0;
     // Rearranges the spectrum windows before an activity dialog opens.
-    std::function<void()> arrangeWindows;
-    // Sends a command to a view (10038 autoscale, 10049 peak search, 10031 add to the protocol).
-    // Left empty, the view itself is asked when it is a CommandTarget.
-    std::function<void(QWidget* view, int command)> sendCommand;
+    virtual void arrangeWindows() = 0;
+    // Sends a command to a view (10038 autoscale, 10049 peak search, 10031 add to the
+    // protocol): by default the view itself is asked when it is a CommandTarget.
+    virtual void sendCommand(QWidget* view, int command);
 };
 
 // The helpers the dialogs share.
-TFrameDocument* hostDocument(const ActivityHost& host, int standardIndex);
-Frame_qel* hostRecord(const ActivityHost& host, int standardIndex);
+TFrameDocument* hostDocument(ActivityHost& host, int standardIndex);
+Frame_qel* hostRecord(ActivityHost& host, int standardIndex);
 // The activity operations' view of the host, for the present Signal-background record.
-ActivityEnv hostEnv(const ActivityHost& host);
-QWidget* hostView(const ActivityHost& host, TFrameDocument* doc);
-void sendToView(const ActivityHost& host, QWidget* view, int command);
+ActivityEnv hostEnv(ActivityHost& host);
+QWidget* hostView(ActivityHost& host, TFrameDocument* doc);
+void sendToView(ActivityHost& host, QWidget* view, int command);
 
 }  // namespace zev

@@ -11,7 +11,7 @@
 
 namespace zev {
 
-AkERN::AkERN(const ActivityHost& host, QWidget* parentView) : QDialog(parentView), host_(host) {
+AkERN::AkERN(ActivityHost& host, QWidget* parentView) : QDialog(parentView), host_(host) {
     setObjectName(QStringLiteral("AkERN"));
     setWindowTitle(QString::fromUtf8(activity_text::kNaturalActivityCaption));
 
@@ -44,7 +44,7 @@ AkERN::AkERN(const ActivityHost& host, QWidget* parentView) : QDialog(parentView
     connect(toProtocol_, &QPushButton::clicked, this, [this] { toProtocol(); });
     connect(close_, &QPushButton::clicked, this, [this] { reject(); });
 
-    opened_ = naturalActivityDialogOpened(*host_.analysis);
+    opened_ = naturalActivityDialogOpened(host_.analysis());
     mass_->setText(QString::fromStdString(opened_.massKg));
 }
 
@@ -62,7 +62,7 @@ QPushButton* AkERN::button(int id) const {
 }
 
 std::optional<NaturalReport> AkERN::compute() {
-    return naturalActivity(*host_.analysis, opened_, mass_->text().toStdString());
+    return naturalActivity(host_.analysis(), opened_, mass_->text().toStdString());
 }
 
 void AkERN::toProtocol() {

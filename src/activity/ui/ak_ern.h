@@ -27,7 +27,7 @@ class AkERN : public QDialog {
 
     // Notes whether the background is empty, recomputes Signal-background with negative
     // channels clipped (its views repaint) and shows the Signal's mass.
-    AkERN(const ActivityHost& host, QWidget* parentView);
+    AkERN(ActivityHost& host, QWidget* parentView);
 
     QLineEdit* massEdit() const { return mass_; }
     QPushButton* button(int id) const;
@@ -40,7 +40,7 @@ class AkERN : public QDialog {
     bool protocolRequested() const { return protocolRequested_; }
 
   private:
-    ActivityHost host_;
+    ActivityHost& host_;
     QLineEdit* mass_;
     QPushButton* compute_;
     QPushButton* toProtocol_;

@@ -15,7 +15,7 @@
 
 namespace zev {
 
-AkERNg::AkERNg(const ActivityHost& host, QWidget* parentView)
+AkERNg::AkERNg(ActivityHost& host, QWidget* parentView)
     : QDialog(parentView), host_(host), view_(parentView) {
     setObjectName(QStringLiteral("AkERNg"));
     setWindowTitle(QString::fromUtf8(activity_text::kNaturalCalibrationCaption));
@@ -58,7 +58,7 @@ AkERNg::AkERNg(const ActivityHost& host, QWidget* parentView)
     connect(calibrate_, &QPushButton::clicked, this, [this] { calibrate(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-    backgroundMissing_ = naturalActivityDialogOpened(*host_.analysis).backgroundMissing;
+    backgroundMissing_ = naturalActivityDialogOpened(host_.analysis()).backgroundMissing;
 }
 
 QRadioButton* AkERNg::radio(int id) const {
@@ -89,7 +89,7 @@ bool AkERNg::calibrate() {
     in.kind = &kind_;
     in.backgroundMissing = &backgroundMissing_;
     in.activityText = activity_->text().toStdString();
-    AnalysisContext* analysis = host_.analysis;
+    AnalysisContext* analysis = &host_.analysis();
     in.recomputeSignalFon = [analysis](bool keepNegatives) {
         recomputeSignalFon(*analysis, keepNegatives);
     };

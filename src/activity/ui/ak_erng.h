@@ -27,7 +27,7 @@ class AkERNg : public QDialog {
 
     // Notes whether the background is empty and recomputes Signal-background with negative
     // channels clipped (its views repaint).
-    AkERNg(const ActivityHost& host, QWidget* parentView);
+    AkERNg(ActivityHost& host, QWidget* parentView);
 
     QLineEdit* activityEdit() const { return activity_; }
     QRadioButton* radio(int id) const;
@@ -41,7 +41,7 @@ class AkERNg : public QDialog {
   private:
     void kindChosen();
 
-    ActivityHost host_;
+    ActivityHost& host_;
     QWidget* view_;
     QLineEdit* activity_;
     QRadioButton* caesium_;

@@ -10,7 +10,7 @@
 
 namespace zev {
 
-AKProb::AKProb(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView)
+AKProb::AKProb(ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView)
     : PeakDialogBase(host, signalFon, false, parentView) {
     setObjectName(QStringLiteral("AKProb"));
     setWindowTitle(QString::fromUtf8(activity_text::kPeakActivityCaption));
@@ -27,11 +27,11 @@ std::string AKProb::peakLine(const TPic& p) const {
 }
 
 SampleFields AKProb::firstRefreshFields() const {
-    return peakActivityFields(*host_.analysis);
+    return peakActivityFields(host_.analysis());
 }
 
 bool AKProb::compute() {
-    return activityByPeaks(*host_.analysis, massEdit()->text().toStdString(),
+    return activityByPeaks(host_.analysis(), massEdit()->text().toStdString(),
                            volumeEdit()->text().toStdString());
 }
 
@@ -39,7 +39,7 @@ void AKProb::toProtocol() {
     // The view outlives the dialog; the dialog may be deleted once closed.
     QWidget* view = hostView(host_, &document());
     if (!view) view = parentView();
-    const ActivityHost host = host_;
+    ActivityHost& host = host_;
     close();
     sendToView(host, view, cmd::AddToProtocol);
 }

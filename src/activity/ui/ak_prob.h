@@ -14,7 +14,7 @@ class AKProb : public PeakDialogBase {
     static constexpr int kCompute = 102;
     static constexpr int kToProtocol = 105;
 
-    AKProb(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView);
+    AKProb(ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView);
 
     // "Вычислить"; true when the result list was filled.
     bool compute();

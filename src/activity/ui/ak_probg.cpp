@@ -10,7 +10,7 @@
 
 namespace zev {
 
-AkProbg::AkProbg(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView)
+AkProbg::AkProbg(ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView)
     : PeakDialogBase(host, signalFon, true, parentView) {
     setObjectName(QStringLiteral("AkProbg"));
     setWindowTitle(QString::fromUtf8(activity_text::kPeakCalibrationCaption));
@@ -28,7 +28,7 @@ std::string AkProbg::peakLine(const TPic& p) const {
 }
 
 SampleFields AkProbg::firstRefreshFields() const {
-    return peakCalibrationFields(*host_.analysis);
+    return peakCalibrationFields(host_.analysis());
 }
 
 void AkProbg::calibrate() {

@@ -14,7 +14,7 @@ class AkProbg : public PeakDialogBase {
     static constexpr int kCalibrate = 105;
     static constexpr int kActivity = 108;
 
-    AkProbg(const ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView);
+    AkProbg(ActivityHost& host, TFrameDocument& signalFon, QWidget* parentView);
 
     QLineEdit* activityEdit() const { return activity_; }
     // The dead-time factor of the last calibration.

@@ -35,7 +35,7 @@ constexpr int kListTabStepDlu = 48;
 
 }  // namespace
 
-PeakDialogBase::PeakDialogBase(const ActivityHost& host, TFrameDocument& signalFon,
+PeakDialogBase::PeakDialogBase(ActivityHost& host, TFrameDocument& signalFon,
                                bool calibrationDialog, QWidget* parent)
     : QDialog(parent),
       host_(host),
@@ -73,12 +73,11 @@ PeakDialogBase::PeakDialogBase(const ActivityHost& host, TFrameDocument& signalF
     connect(button(kClose), &QPushButton::clicked, this, [this] { close(); });
     connect(button(kEdit), &QPushButton::clicked, this, [this] { editSelected(); });
     connect(button(kRemove), &QPushButton::clicked, this, [this] { removeSelected(); });
-    if (Notifier* n = host_.notifier) {
-        connect(n, &Notifier::currentPeakChanged, this,
-                [this](int index, TFrameDocument* doc) { currentPeakChanged(index, doc); });
-        connect(n, &Notifier::peakListChanged, this,
-                [this](QWidget*, TFrameDocument* doc) { peakListChanged(doc); });
-    }
+    Notifier* n = &host_.notifier();
+    connect(n, &Notifier::currentPeakChanged, this,
+            [this](int index, TFrameDocument* doc) { currentPeakChanged(index, doc); });
+    connect(n, &Notifier::peakListChanged, this,
+            [this](QWidget*, TFrameDocument* doc) { peakListChanged(doc); });
 }
 
 QLineEdit* PeakDialogBase::addField(int id, const char* label, const char* text) {
@@ -123,9 +122,8 @@ void PeakDialogBase::repaintView() {
 }
 
 void PeakDialogBase::broadcastCurrent(int index) {
-    if (!host_.notifier) return;
     sending_ = true;
-    emit host_.notifier->currentPeakChanged(index, &doc_);
+    emit host_.notifier().currentPeakChanged(index, &doc_);
     sending_ = false;
 }
 
@@ -209,7 +207,7 @@ void PeakDialogBase::removeSelected() {
 void PeakDialogBase::editSelected() {
     const int row = selectedRow();
     if (row < 0 || row >= doc_.peaks.count()) return;
-    if (!editPeakLine(host_.analysis->ui, host_.analysis->library, doc_.peaks.at(row))) return;
+    if (!editPeakLine(host_.analysis().ui, host_.analysis().library, doc_.peaks.at(row))) return;
     refresh();
     broadcastCurrent(doc_.peaks.currentIndex);
     repaintView();

@@ -49,7 +49,7 @@ class PeakDialogBase : public QDialog {
     void editSelected();
 
   protected:
-    PeakDialogBase(const ActivityHost& host, TFrameDocument& signalFon, bool calibrationDialog,
+    PeakDialogBase(ActivityHost& host, TFrameDocument& signalFon, bool calibrationDialog,
                    QWidget* parent);
 
     virtual std::string peakLine(const TPic& p) const = 0;
@@ -71,7 +71,7 @@ class PeakDialogBase : public QDialog {
 
     bool event(QEvent* e) override;
 
-    ActivityHost host_;
+    ActivityHost& host_;
 
   private:
     void selectionChanged();
