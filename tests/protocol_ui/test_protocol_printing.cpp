@@ -77,8 +77,12 @@ void TestProtocolPrinting::theProtocolPrintsToAPdfWithoutAPrinter() {
         ++confirmed;
         return p.outputFormat() == QPrinter::PdfFormat;
     };
+    // The menus' question leaves the print system alone until something prints.
     QVERIFY(session.printer().hasDevice());
+    QVERIFY(!session.printer().printerMade());
     QVERIFY(!session.printer().hasSystemPrinter());
+    QVERIFY(session.printer().printerMade());
+    QVERIFY(session.printer().hasDevice());
     QVERIFY(session.print(nullptr));
     QCOMPARE(confirmed, 1);
 

@@ -103,7 +103,10 @@ bool ProtocolPrinter::hasSystemPrinter() {
 }
 
 bool ProtocolPrinter::hasDevice() {
-    return printer().isValid();
+    // Before anything has printed there is always a device, a PDF file standing in for a missing
+    // printer; making the object only to say so would load the print system at start-up, where
+    // the menus ask.
+    return !printer_ || printer_->isValid();
 }
 
 void ProtocolPrinter::followDefaultPrinter() {

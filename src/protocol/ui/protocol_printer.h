@@ -26,8 +26,11 @@ class ProtocolPrinter {
     // A system printer stands behind the object (otherwise the output is a PDF file).
     bool hasSystemPrinter();
     // The enabler of printing and printer setup: the object has a device (a PDF file always
-    // stands in for a missing printer).
+    // stands in for a missing printer). It makes no printer object.
     bool hasDevice();
+    // Whether the printer object has been made (printing, printer setup, or a question that
+    // needs the printer itself).
+    bool printerMade() const { return printer_ != nullptr; }
     // Makes the object anew when the system's default printer is no longer the one it was made
     // from (the system setting changed while the program runs).
     void followDefaultPrinter();
