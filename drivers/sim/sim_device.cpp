@@ -26,11 +26,22 @@ int64_t poisson(Rng& rng, double mean) {
 Device::Device(const SimSettings& settings)
     : settings_(settings),
       scene_(buildScene(settings)),
-      roomResponse_(scene_.roomLines, scene_.soft, scene_.hard, scene_.flat, settings.resolution),
-      sourceResponse_(scene_.sourceLines, 0, 0, 0, settings.resolution),
       spectrumRng_(settings.seed * 2 + 1),
       doseRng_(settings.seed * 2 + 2) {
+    responsesBuilding_ =
+        std::async(std::launch::async, [scene = scene_, resolution = settings.resolution] {
+            return std::pair<Response, Response>(
+                Response(scene.roomLines, scene.soft, scene.hard, scene.flat, resolution),
+                Response(scene.sourceLines, 0, 0, 0, resolution));
+        });
     setChannels(1024);
+}
+
+void Device::awaitResponses() {
+    if (!responsesBuilding_.valid()) return;
+    auto built = responsesBuilding_.get();
+    roomResponse_ = std::move(built.first);
+    sourceResponse_ = std::move(built.second);
 }
 
 void Device::advanceTo(double t) {
@@ -143,6 +154,7 @@ double Device::pulserCentre(double t) const {
 }
 
 void Device::refreshRates(double gammaGain, double pmtGain) {
+    awaitResponses();
     roomResponse_.channelRates(gammaGain, roomRates_);
     sourceResponse_.channelRates(gammaGain, sourceRates_);
     std::fill(pulserRates_.begin(), pulserRates_.end(), 0.0);

@@ -7,6 +7,7 @@
 // Units: seconds of simulated time since construction, MeV, °C, V, µSv/h.
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <random>
 #include <vector>
 
@@ -83,6 +84,11 @@ class Device {
 
     SimSettings settings_;
     Scene scene_;
+    // The detector's responses take tens of milliseconds to build; they are built on a thread
+    // of their own from the construction on, and the first accumulation waits for them, so the
+    // host's start-up does not.
+    void awaitResponses();
+    std::future<std::pair<Response, Response>> responsesBuilding_;
     Response roomResponse_, sourceResponse_;
     std::mt19937_64 spectrumRng_, doseRng_;
 

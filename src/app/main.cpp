@@ -8,12 +8,14 @@
 #include "app/app_context.h"
 #include "app/main_frame.h"
 #include "app/app_setup.h"
+#include "app/first_frame_probe.h"
 #include "app/qel_app.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     zev::setUpApplication(app);
+    zev::FirstFrameProbe::installIfAsked(app);
 
     std::filesystem::path home = zev::defaultWorkspace();
     bool quitAfterStart = false;
