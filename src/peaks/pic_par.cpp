@@ -8,7 +8,6 @@
 namespace zev {
 
 namespace {
-const double kSqrt8Ln2 = std::sqrt(8.0 * std::log(2.0));
 
 // Typed texts reach the record unchecked; a value beyond the float range saturates instead of
 // being an undefined conversion.
@@ -27,26 +26,6 @@ int32_t lowestChannelFromText(std::string_view text) {
     return truncToInt32(v);
 }
 }  // namespace
-
-int32_t ResolutionModel::referenceWidth() const {
-    return truncToInt32(resolution / 100.0 * referenceChannel() + 0.5);
-}
-
-double ResolutionModel::fwhm(double x) const {
-    const double r = referenceChannel();
-    const int32_t w = referenceWidth();
-    if (!(r > 0.0) || w <= 0) return 0.0;
-    // Negative channels fall under the math-error rule (domain error gives 0).
-    return msqrt(x / r) * w;
-}
-
-int32_t ResolutionModel::modelWidth(double x) const {
-    return truncToInt32(fwhm(x));
-}
-
-double ResolutionModel::halfWindow(double x) const {
-    return modelWidth(x) * 1.8 / kSqrt8Ln2;
-}
 
 void loadSearchParameters(const Profile& mainSettings, PicPar& params) {
     const double res = textToNumber(mainSettings.getString("qelpic", "eraz", "8.0"));

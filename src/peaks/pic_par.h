@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/numbers.h"
+
 namespace zev {
 
 class Profile;
@@ -24,14 +26,25 @@ struct ResolutionModel {
     // r: the channel of the reference peak under the model.
     double referenceChannel() const { return referenceEnergy * kChannelsPerMeV; }
     // w: the width of the reference peak, rounded to whole channels.
-    int32_t referenceWidth() const;
+    int32_t referenceWidth() const {
+        return truncToInt32(resolution / 100.0 * referenceChannel() + 0.5);
+    }
     // FWHM(x) = sqrt(x / r) * w. Unusable settings (r <= 0 or w <= 0, which the dialog lets
-    // through) give 0 for every channel: nothing then passes the width tests.
-    double fwhm(double x) const;
+    // through) give 0 for every channel: nothing then passes the width tests. Negative channels
+    // fall under the math-error rule (domain error gives 0).
+    double fwhm(double x) const {
+        const double r = referenceChannel();
+        const int32_t w = referenceWidth();
+        if (!(r > 0.0) || w <= 0) return 0.0;
+        return msqrt(x / r) * w;
+    }
     // W(x): the integer model width that sizes all windows.
-    int32_t modelWidth(double x) const;
+    int32_t modelWidth(double x) const { return truncToInt32(fwhm(x)); }
     // H(x): the window half-width, 1.8 standard deviations of a Gaussian of FWHM W(x).
-    double halfWindow(double x) const;
+    double halfWindow(double x) const { return modelWidth(x) * 1.8 / kSqrt8Ln2; }
+
+    // sqrt(8 ln 2), the ratio of a Gaussian's FWHM to its standard deviation.
+    static constexpr double kSqrt8Ln2 = 2.3548200450309493;
 };
 
 // PicPar (параметры пика): the peak-search parameters with the resolution model.

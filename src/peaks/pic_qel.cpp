@@ -93,6 +93,14 @@ void Pic_qel::prepare() {
     }
 }
 
+void Pic_qel::restoreWork() {
+    if (dirtyFrom_ > dirtyTo_) return;
+    std::copy(smoothed_.begin() + dirtyFrom_, smoothed_.begin() + dirtyTo_ + 1,
+              work_.begin() + dirtyFrom_);
+    dirtyFrom_ = n_;
+    dirtyTo_ = -1;
+}
+
 double Pic_qel::energyOf(double channel) const {
     // Engine conversions stay silent: a position outside the scale simply has energy 0. The
     // search runs this per candidate, and after every accumulation.
@@ -120,7 +128,7 @@ bool Pic_qel::flatnessRejects(int a) const {
 
 int Pic_qel::locate(int a) {
     peakChannel = 0;
-    std::copy(smoothed_.begin(), smoothed_.end(), work_.begin());
+    restoreWork();
     int w = params_.modelWidth(a);
     const double halfWin = params_.halfWindow(a);
     left = std::max(0, truncToInt32(a - kKernelHalf - halfWin));
@@ -130,7 +138,7 @@ int Pic_qel::locate(int a) {
     netSum = 0.0f;
     background(left, right);
     peakChannel = 0;
-    std::copy(smoothed_.begin(), smoothed_.end(), work_.begin());
+    restoreWork();
 
     if (netSum < kMinNetSum) return -1;
     if (a > 70 && a < env_.kRepMin && flatnessRejects(a)) return -1;
@@ -234,6 +242,8 @@ int Pic_qel::background(int start, int end) {
     bgStart_ = start;
     bgEnd_ = end;
 
+    dirtyFrom_ = std::min(dirtyFrom_, start);
+    dirtyTo_ = std::max(dirtyTo_, end);
     const float s = (work_[end] - work_[start]) / static_cast<float>(end - start);
     const float b = work_[start];
     netSum = 0.0f;
@@ -438,7 +448,7 @@ bool Pic_qel::insertWithTrimming(int* indexAfterInsert) {
 int Pic_qel::markedWindow(int l, int r) {
     peakChannel = 0;
     if (failed) return -1;
-    std::copy(smoothed_.begin(), smoothed_.end(), work_.begin());
+    restoreWork();
     int m = clampInt(l, 0, n_ - 1);
     const int hi = std::min(r, n_ - 1);
     for (int j = m; j <= hi; ++j)

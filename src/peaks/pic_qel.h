@@ -10,6 +10,7 @@
 // spectra of any length are searched over their whole length.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -93,6 +94,9 @@ class Pic_qel {
     float workAt(int j) const { return j >= 0 && j < n_ ? work_[j] : 0.0f; }
     float slopeAt(int j) const { return j >= 0 && j < n_ ? slope_[j] : 0.0f; }
     double energyOf(double channel) const;
+    // The working copy made equal to the smoothed spectrum again. Only the background
+    // subtraction writes into it, so only the channels it wrote since are copied back.
+    void restoreWork();
 
     Frame_qel& spectrum_;
     TPicList& peakList_;
@@ -106,6 +110,9 @@ class Pic_qel {
     // fit and the moments stay inside it.
     int bgStart_ = 0;
     int bgEnd_ = -1;
+    // The channels of the working copy that may differ from the smoothed spectrum.
+    int dirtyFrom_ = std::numeric_limits<int>::max();
+    int dirtyTo_ = -1;
 };
 
 }  // namespace zev

@@ -144,10 +144,6 @@ double mlog10(double x) {
     if (std::isnan(x) || x <= 0.0) return 0.0;
     return std::log10(x);
 }
-double msqrt(double x) {
-    if (std::isnan(x) || x < 0.0) return 0.0;
-    return std::sqrt(x);
-}
 double mexp(double x) {
     if (std::isnan(x)) return 0.0;
     double r = std::exp(x);

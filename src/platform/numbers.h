@@ -59,7 +59,11 @@ inline int64_t truncToInt64(double v) {
 // overflow keeps the library's result; nothing is reported.
 double mlog(double x);
 double mlog10(double x);
-double msqrt(double x);
+// Inline: the resolution model takes a root for every channel the peak engine looks at.
+inline double msqrt(double x) {
+    if (x != x || x < 0.0) return 0.0;
+    return __builtin_sqrt(x);
+}
 double mexp(double x);
 double mpow(double x, double y);
 double matan(double x);

@@ -133,12 +133,14 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
     const int lastIndex = std::min(options.allSpChNumber - 1, fn - 1);
     const int lastPair = std::min(options.allSpChNumber, fn - 1);
 
+    int32_t* const out = d.displayCounts.data();
+    const int32_t* const background = f.measuredCounts.data();
     for (int i = 0; i < m; ++i) {
         double b = 0.0;
         if (options.advSubFonMode == 0) {
             const double jd = i / g + 0.5;
             const int j = jd >= lastIndex ? lastIndex : std::max(0, static_cast<int>(jd));
-            b = f.measuredCounts[static_cast<std::size_t>(j)] * t;
+            b = background[j] * t;
         } else {
             const double e = s.channelToEnergy(i);
             const double x = f.energyToChannel(e);
@@ -153,10 +155,9 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
                 b = t * sum;
             }
         }
-        int64_t v =
-            static_cast<int64_t>(d.displayCounts[static_cast<std::size_t>(i)]) - truncToInt32(b);
+        int64_t v = static_cast<int64_t>(out[i]) - truncToInt32(b);
         if (!options.keepNegatives && v < 0) v = 0;
-        d.displayCounts[static_cast<std::size_t>(i)] = static_cast<int32_t>(
+        out[i] = static_cast<int32_t>(
             std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), kInt32Max));
     }
     d.measuredCounts = d.displayCounts;
