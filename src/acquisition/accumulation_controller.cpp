@@ -182,6 +182,7 @@ void AccumulationController::updateIndicators() {
         integral += continuation_->integral;
         live += continuation_->liveTime;
     }
+    indicators_.deviceFault = binding_.lastFault();
     indicators_.count = cformat("%lu", static_cast<unsigned long>(integral));
     indicators_.rate = cformat("%lu", rate);
     indicators_.time = cformat("%8lu", static_cast<unsigned long>(live));

@@ -83,6 +83,8 @@ struct AccumulationIndicators {
     int progressPermille = 0;
     // The part of the real time lost to dead time, "%.1f" percent; empty before any real time.
     std::string deadTime;
+    // The last device fault of the module (Nak_qel::lastFault), empty while there is none.
+    std::string deviceFault;
 };
 
 class AccumulationController : public BatteryPollRequester {

@@ -33,6 +33,9 @@ bool Nak_qel::bind(const std::filesystem::path& path, std::string_view displayNa
                    const DRV_PAR& par, Interaction& ui, const std::filesystem::path& workspace) {
     unbind();
     error_.clear();
+    lastFault_.clear();
+    ui_ = &ui;
+    moduleName_ = std::string(displayName);
     auto fail = [&](std::string why) {
         error_ = std::move(why);
         fn_ = {};
@@ -116,24 +119,39 @@ bool Nak_qel::stabilizationModelFlag() {
     return bound_ && fn_.stabilizationModel() != 0;
 }
 
+void Nak_qel::fault(int ordinal, const std::string& value) {
+    lastFault_ = cformat("Неисправность спектрометра: модуль %s, операция %d ответила %s",
+                         moduleName_.c_str(), ordinal, value.c_str());
+    if (ui_)
+        ui_->messageOnce("device-fault:" + std::to_string(ordinal), lastFault_, "QEL", Buttons::Ok,
+                         Icon::Exclamation);
+}
+
+std::optional<double> Nak_qel::checked(int ordinal, double v, double limit) {
+    if (std::isfinite(v) && v <= limit) return v;
+    fault(ordinal, formatG(v));
+    return std::nullopt;
+}
+
 std::optional<double> Nak_qel::temperature() {
     if (!bound_) return std::nullopt;
-    return finite(fn_.temperature());
+    return checked(15, fn_.temperature(), HUGE_VAL);
 }
 
 std::optional<double> Nak_qel::batteryVoltage() {
     if (!bound_) return std::nullopt;
-    return finite(fn_.battery());
+    return checked(16, fn_.battery(), HUGE_VAL);
 }
 
+// A negative reading is the device's "none ready yet" and stays one.
 double Nak_qel::doseChannelI(int32_t arg) {
     if (!bound_) return -1;
-    return finite(fn_.doseI(arg)).value_or(-1);
+    return checked(17, fn_.doseI(arg), kMaxDoseReading).value_or(-1);
 }
 
 double Nak_qel::doseChannelII(int32_t arg) {
     if (!bound_) return -1;
-    return finite(fn_.doseII(arg)).value_or(-1);
+    return checked(34, fn_.doseII(arg), kMaxDoseReading).value_or(-1);
 }
 
 void Nak_qel::setPreset(int32_t seconds) {
@@ -164,7 +182,10 @@ uint32_t Nak_qel::liveTime() {
 std::optional<int32_t> Nak_qel::channelCount() {
     if (!bound_) return std::nullopt;
     const int32_t n = fn_.channelCount();
-    if (n < DriverEntry::kMinChannels || n > DriverEntry::kMaxChannels) return std::nullopt;
+    if (n < DriverEntry::kMinChannels || n > DriverEntry::kMaxChannels) {
+        fault(32, std::to_string(n));
+        return std::nullopt;
+    }
     return n;
 }
 

@@ -52,6 +52,17 @@ class Nak_qel : public Obj {
     // Why the last bind failed (for logs and tests; the user sees the binding message).
     const std::string& error() const { return error_; }
 
+    // The dose readings beyond this (µSv/h before the channel coefficient) are no measurement.
+    static constexpr double kMaxDoseReading = 1e9;
+    // An answer no device can give (a channel count outside 4 ... 16383, a temperature,
+    // battery voltage or dose reading that is not a finite number, a dose beyond
+    // kMaxDoseReading) is a device fault: it is said once per user command, "Неисправность
+    // спектрометра: модуль <name>, операция <ordinal> ответила <value>" (caption "QEL",
+    // exclamation icon), and kept as the last fault for the panel, instead of passing as "no
+    // reading yet". A sane answer of the same operation does not clear it: the fault is
+    // shown until the module is bound again.
+    const std::string& lastFault() const { return lastFault_; }
+
     // Ordinal 2: fills the first min(counts.size(), channelCount()) values of `counts` with the
     // current spectrum; the current count rate, 1/s. Unbound: 0, counts untouched.
     int32_t readSpectrum(std::span<int32_t> counts);
@@ -101,8 +112,14 @@ class Nak_qel : public Obj {
         double (*doseII)(int32_t) = nullptr;            // 34
     };
 
+    void fault(int ordinal, const std::string& value);
+    std::optional<double> checked(int ordinal, double v, double limit);
+
     Module module_;
     Entry fn_;
+    Interaction* ui_ = nullptr;
+    std::string moduleName_;
+    std::string lastFault_;
     bool bound_ = false;
     std::string error_;
     std::vector<int32_t> scratch_;

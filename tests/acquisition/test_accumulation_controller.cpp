@@ -362,8 +362,15 @@ TEST_F(Accumulation, ReadingEmptiesThePeakListFollowsTheDeviceAndCorrectsDeadTim
     EXPECT_EQ(rig.spectrum().channelCount, 2048);
     EXPECT_EQ(rig.spectrum().displayCounts[2047], 2047 % 97 + 1);
     fake.state().channels = 20000;
+    rig.ui.expectMessage();
     c.tick();
     EXPECT_EQ(rig.spectrum().channelCount, 2048);
+    // ... and says so, once in the tick, and in the panel.
+    ASSERT_EQ(rig.ui.messageCount(), 1);
+    const std::string fault =
+        "Неисправность спектрометра: модуль libzev_fake_driver.so, операция 32 ответила 20000";
+    EXPECT_EQ(rig.ui.messages()[0].text, fault);
+    EXPECT_EQ(c.indicators().deviceFault, fault);
 }
 
 TEST_F(Accumulation, IndicatorsShowTheCountsTheRateAndTheLiveTime) {
@@ -455,8 +462,13 @@ TEST_F(Accumulation, StabilizationFailureIsReported) {
     fake.state().temperature = std::nan("");
     rig.kal.enabled = 0;  // would succeed if it ran
     rig.ui.expectMessage();
+    rig.ui.expectMessage();
     c.stop();
-    EXPECT_EQ(rig.ui.messageCount(), 2);
+    // The device fault, then the failed stabilization.
+    ASSERT_EQ(rig.ui.messageCount(), 3);
+    EXPECT_EQ(rig.ui.messages()[1].text,
+              "Неисправность спектрометра: модуль libzev_fake_driver.so, операция 15 ответила nan");
+    EXPECT_EQ(rig.ui.messages()[2].text, "Стабилизация не состоялась");
 }
 
 TEST_F(Accumulation, TheDriverSelectsTheStabilizationModelAtEveryBinding) {

@@ -89,6 +89,7 @@ TEST(NakQel, AnyBindingFailureShowsTheMessageAndBindsNothing) {
 TEST(NakQel, SpectrumCopyIsBoundedByBothSides) {
     FakeDriver fake;
     ScriptedInteraction ui;
+    ui.allowAnyMessages();  // the impossible channel counts are device faults
     Nak_qel nak;
     ASSERT_TRUE(nak.bind(FakeDriver::path(), "fake", kPar, ui));
     auto& st = fake.state();
@@ -128,6 +129,7 @@ TEST(NakQel, SpectrumCopyIsBoundedByBothSides) {
 TEST(NakQel, NonFiniteAnswersAreNoReading) {
     FakeDriver fake;
     ScriptedInteraction ui;
+    ui.allowAnyMessages();  // and device faults
     Nak_qel nak;
     ASSERT_TRUE(nak.bind(FakeDriver::path(), "fake", kPar, ui));
     fake.state().temperature = std::numeric_limits<double>::quiet_NaN();
@@ -138,6 +140,72 @@ TEST(NakQel, NonFiniteAnswersAreNoReading) {
     EXPECT_FALSE(nak.batteryVoltage());
     EXPECT_LT(nak.doseChannelI(0), 0);
     EXPECT_EQ(nak.doseChannelII(0), 3.5);
+}
+
+TEST(NakQel, AnImpossibleAnswerIsADeviceFaultSaidOncePerCommand) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        void (*set)(test::FakeDriverState&);
+        void (*ask)(Nak_qel&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no channels", [](auto& st) { st.channels = 0; },
+         [](Nak_qel& n) { (void)n.channelCount(); }, "операция 32 ответила 0"},
+        {"a wrapped 100000 channels", [](auto& st) { st.channels = int16_t(100000 - 131072); },
+         [](Nak_qel& n) { (void)n.channelCount(); }, "операция 32 ответила -31072"},
+        {"three channels while reading", [](auto& st) { st.channels = 3; },
+         [](Nak_qel& n) {
+             std::vector<int32_t> c(16);
+             n.readSpectrum(c);
+         },
+         "операция 32 ответила 3"},
+        {"battery NaN", [](auto& st) { st.battery = kNaN; },
+         [](Nak_qel& n) { (void)n.batteryVoltage(); }, "операция 16 ответила nan"},
+        {"temperature inf", [](auto& st) { st.temperature = -kInf; },
+         [](Nak_qel& n) { (void)n.temperature(); }, "операция 15 ответила -inf"},
+        {"dose I 1e308", [](auto& st) { st.doseI = 1e308; },
+         [](Nak_qel& n) { (void)n.doseChannelI(0); }, "операция 17 ответила 1e+308"},
+        {"dose II inf", [](auto& st) { st.doseII = kInf; },
+         [](Nak_qel& n) { (void)n.doseChannelII(0); }, "операция 34 ответила inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDriver fake;
+        ScriptedInteraction ui;
+        Nak_qel nak;
+        ASSERT_TRUE(nak.bind(FakeDriver::path(), "libzev_fake_driver.so", kPar, ui));
+        EXPECT_EQ(nak.lastFault(), "");
+        c.set(fake.state());
+        ui.expectMessage();
+        c.ask(nak);
+        c.ask(nak);  // the same command: said once
+        ASSERT_EQ(ui.messageCount(), 1);
+        const std::string text = std::string(
+                                     "Неисправность спектрометра: модуль "
+                                     "libzev_fake_driver.so, ") +
+                                 c.text;
+        EXPECT_EQ(ui.messages()[0].text, text);
+        EXPECT_EQ(ui.messages()[0].caption, "QEL");
+        EXPECT_TRUE(ui.messages()[0].icon == Icon::Exclamation);
+        EXPECT_EQ(nak.lastFault(), text);
+        ui.beginCommand();
+        ui.expectMessage();
+        c.ask(nak);  // the next command hears of it again
+        EXPECT_EQ(ui.messageCount(), 2);
+    }
+
+    // A dose channel with no reading ready yet answers negative: that is no fault.
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "fake", kPar, ui));
+    fake.state().doseI = -1;
+    EXPECT_LT(nak.doseChannelI(0), 0);
+    EXPECT_EQ(ui.messageCount(), 0);
+    EXPECT_EQ(nak.lastFault(), "");
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
       remaining_(counter(this, "remaining")),
       progress_(new QProgressBar(this)),
       deadTime_(counter(this, "deadTime")),
+      fault_(new QLabel(this)),
       indicationTimer_(new QTimer(this)),
       pollTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("accumulationPanel"));
@@ -67,6 +68,8 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     progress_->setTextVisible(false);
     progress_->setFixedWidth(120);
     deadTime_->setMinimumWidth(50);
+    fault_->setObjectName(QStringLiteral("deviceFault"));
+    fault_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
     // Only digits and blanks, as the exposure field always took.
     exposure_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), exposure_));
@@ -97,7 +100,8 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     row->addWidget(progress_);
     row->addWidget(new QLabel(QStringLiteral("Мёртвое время, %"), this));
     row->addWidget(deadTime_);
-    row->addStretch();
+    row->addSpacing(8);
+    row->addWidget(fault_, 1);
 
     indicationTimer_->setObjectName(QStringLiteral("timer1"));
     pollTimer_->setObjectName(QStringLiteral("timer25"));
@@ -209,6 +213,8 @@ void TDNakop::refresh() {
     remaining_->setText(QString::fromStdString(ind.remaining));
     progress_->setValue(ind.progressPermille);
     deadTime_->setText(QString::fromStdString(ind.deadTime));
+    fault_->setText(QString::fromStdString(ind.deviceFault));
+    fault_->setToolTip(fault_->text());
 }
 
 bool TDNakop::offerRecovery(const std::filesystem::path& archiveDir) {

@@ -96,6 +96,7 @@ class TDNakop : public QWidget, public AccumulationHost {
     QLabel* remaining_;
     QProgressBar* progress_;
     QLabel* deadTime_;
+    QLabel* fault_;  // the device's last impossible answer
     QTimer* indicationTimer_;
     QTimer* pollTimer_;
     std::unique_ptr<AccumulationController> controller_;
