@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -579,8 +580,16 @@ FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std
 
 // ---- analyze -------------------------------------------------------------------------------
 
+// The --background file read once for the whole run. Every session would read the same bytes
+// with the same settings into the same record; it is shared read-only and copied into each
+// session's background window as "Load into window" copies a file.
+struct SharedBackground {
+    TFrameDocument* doc = nullptr;
+    std::string title;
+};
+
 FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Clock& clock,
-                       const std::string& file) {
+                       const std::string& file, const SharedBackground* background) {
     FileResult res;
     CliAnswers answers;
     answers.withoutBackground = o.noBackground;
@@ -595,7 +604,9 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
     std::optional<SignalAnalysis> analysis;
     if (o.background) {
         ui.setStage("background");
-        if (!loadAnyIntoBuffer(ws, ui, kBufFon, *o.background, error))
+        if (background && background->doc)
+            putIntoBuffer(c, kBufFon, *background->doc, background->title);
+        else if (!loadAnyIntoBuffer(ws, ui, kBufFon, *o.background, error))
             error = "the background " + error;
     }
     if (error.empty()) {
@@ -665,7 +676,7 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
 
 int runFiles(Options o, CliStreams io,
              const std::function<FileResult(const WorkstationSetup&, const Clock&,
-                                            const std::string&)>& work,
+                                            const std::string&, const SharedBackground*)>& work,
              const char* schema) {
     o.files = expandFolders(o.files);
     if (o.files.empty()) {
@@ -680,17 +691,32 @@ int runFiles(Options o, CliStreams io,
         return kExitCannotStart;
     }
     const RunClock clock;
+    CliInteraction backgroundUi;
+    std::unique_ptr<Workstation> backgroundSession;
+    std::unique_ptr<TFrameDocument> backgroundDoc;
+    SharedBackground background;
     if (o.background) {
         // A background that cannot be read would fail every file alike: say so once.
-        CliInteraction ui;
-        Workstation ws(start->setup, ui, clock);
+        backgroundSession = std::make_unique<Workstation>(start->setup, backgroundUi, clock);
+        Workstation& ws = *backgroundSession;
         std::string error;
-        if (!loadAnyIntoBuffer(ws, ui, kBufFon, *o.background, error)) {
-            for (const std::string& m : systemMessages(ui))
+        if (!loadAnyIntoBuffer(ws, backgroundUi, kBufFon, *o.background, error)) {
+            for (const std::string& m : systemMessages(backgroundUi))
                 console.err(m);
             console.err("zev-cli: the background " + error);
             console.finish();
             return kExitCannotStart;
+        }
+        // Read once for all files when reading it says nothing; a reading with messages (a
+        // calibration file that cannot be read, an imported format's notes) is repeated for
+        // every file, so each file reports them as before.
+        if (backgroundUi.messages().empty() && isProgramFile(*o.background)) {
+            backgroundDoc = std::make_unique<TFrameDocument>(ws.spectrumEnv());
+            if (backgroundDoc->open(*o.background) && backgroundUi.messages().empty()) {
+                if (backgroundDoc->title().empty())
+                    backgroundDoc->setTitle(o.background->filename().string());
+                background = {backgroundDoc.get(), backgroundDoc->title()};
+            }
         }
     }
     const bool json = o.format == "json";
@@ -702,7 +728,7 @@ int runFiles(Options o, CliStreams io,
     bool allOk = true;
     runJobs(
         o.files.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
-        [&](std::size_t i) { return work(start->setup, clock, o.files[i]); },
+        [&](std::size_t i) { return work(start->setup, clock, o.files[i], &background); },
         [&](std::size_t i, FileResult& r) {
             for (const std::string& e : r.errors)
                 console.err(e);
@@ -828,15 +854,15 @@ int runCli(const std::vector<std::string>& args, CliStreams io) {
     if (o.command == "info")
         return runFiles(
             o, io,
-            [&o](const WorkstationSetup& s, const Clock& c, const std::string& f) {
+            [&o](const WorkstationSetup& s, const Clock& c, const std::string& f,
+                 const SharedBackground*) {
                 return infoFile(s, c, f, o.format == "json", o.measurement.value_or(""));
             },
             "zev-cli/info");
     return runFiles(
         o, io,
-        [&o](const WorkstationSetup& s, const Clock& c, const std::string& f) {
-            return analyzeFile(s, o, c, f);
-        },
+        [&o](const WorkstationSetup& s, const Clock& c, const std::string& f,
+             const SharedBackground* background) { return analyzeFile(s, o, c, f, background); },
         "zev-cli/analyze");
 }
 

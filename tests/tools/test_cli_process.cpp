@@ -110,6 +110,35 @@ TEST(CliAnalyze, TheTextIsTheProtocolEntryOfTheWorkstation) {
     EXPECT_EQ(r.out.find("\n! "), std::string::npos);  // nothing failed, so no remarks
 }
 
+TEST(CliAnalyze, ABackgroundWhoseReadingSaysSomethingSaysItForEveryFile) {
+    // With a workspace calibration that cannot be read (a FIFO in its place), reading the
+    // background reports it. The background is then read for each file again, so every file's
+    // messages keep the report.
+    SampleSeries series(2);
+    const fs::path akprob = series.ws.dir() / "AKPROB.REP";
+    fs::remove(akprob);
+    ASSERT_EQ(::mkfifo(akprob.c_str(), 0600), 0);
+    auto args = series.args("analyze");
+    args.insert(args.end(), {"--format", "json", "--jobs", "2"});
+    for (const auto& s : series.samples)
+        args.push_back(s.string());
+    const auto r = runCliProcess(args);
+    const auto doc = parseJson(r.out);
+    ASSERT_TRUE(doc) << r.out << r.err;
+    const JsonValue& files = (*doc)["files"];
+    ASSERT_EQ(files.size(), 2u);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const JsonValue& messages = files[i]["messages"];
+        int fromBackground = 0;
+        for (std::size_t k = 0; k < messages.size(); ++k)
+            if (messages[k]["stage"].text == "background" &&
+                messages[k]["text"].text.find("Невозможно загрузить файл градуировки") !=
+                    std::string::npos)
+                ++fromBackground;
+        EXPECT_EQ(fromBackground, 1) << "file " << i << ": " << r.out;
+    }
+}
+
 TEST(CliAnalyze, TheJsonHoldsTheSameNumbers) {
     SampleSeries series(1);
     auto args = series.args("analyze");
