@@ -105,7 +105,7 @@ PlotExportDialog::PlotExportDialog(const PlotExportOptions& initial, QWidget* pa
     width_->setValue(initial.size.width());
     height_->setValue(initial.size.height());
     auto* form = new QFormLayout(this);
-    form->addRow(QStringLiteral("&Файл (.png, .svg, .pdf):"), file);
+    form->addRow(QStringLiteral("Файл (.png, .svg, .pdf):"), file);
     form->addRow(QStringLiteral("&Цвета:"), colours_);
     form->addRow(QStringLiteral("&Ширина:"), width_);
     form->addRow(QStringLiteral("&Высота:"), height_);

@@ -356,6 +356,19 @@ int main(int argc, char** argv) {
             if (QMdiSubWindow* w = qel.docs().windowOf(d)) w->showMaximized();
     });
     s.add(600, [&] { shot(QStringLiteral("30-opened-file-autoscaled.png")); });
+    // An N42 file with a background and a foreground: both go where the analysis wants them.
+    s.add(300, [&] {
+        frame.filesDropped(
+            {QStringLiteral(ZEV_TEST_DATA "/interchange/example3_Al_Fe_NaI_3x3_1m.n42")});
+    });
+    s.add(600, [&] {
+        frame.dispatch(cmd::WindowTile);
+        shot(QStringLiteral("30b-n42-foreground-and-background.png"));
+    });
+    s.add(300, [&] {
+        qel.docs().activateStandard(kBufSignal);
+        modalShot(frame, dispatch, cmd::PlotExport, QStringLiteral("30c-plot-export.png"));
+    });
     s.add(300, [&] {
         // Copied into the accumulation window, which takes its name.
         TFrameDocument* opened = qel.docs().documents().back();

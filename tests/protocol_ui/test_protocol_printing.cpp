@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFontInfo>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -36,6 +37,7 @@ class TestProtocolPrinting : public QObject {
     void theTextFontIsAFixedPitchFontWithCyrillic();
     void theProtocolPrintsToAPdfWithoutAPrinter();
     void everyPageHasTheHeaderWithItsNumber();
+    void theEntryPrintsWithThePlotItsImageHolds();
     void aSpectrumWindowPrintsOnOnePage();
     void thePrinterSetupOffersTheChoiceOfPrinter();
 
@@ -144,6 +146,39 @@ void TestProtocolPrinting::everyPageHasTheHeaderWithItsNumber() {
     const QFontMetrics fm(ProtocolPrinter::textFont(), &printer);
     const int perPage = ProtocolPrinter::linesPerPage(printer.height(), fm.lineSpacing());
     QCOMPARE(sheets, (151 + perPage - 1) / perPage);
+    delete view;
+}
+
+void TestProtocolPrinting::theEntryPrintsWithThePlotItsImageHolds() {
+    if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("a system printer is installed");
+    ProtocolUiFixture f;
+    ProtocolSession session(f.setup);
+    ADProtViev* view = session.open();
+    const auto entry = [](const char* file) {
+        return QString::fromUtf8(
+                   "Протокол обработки спектра гамма-излучения пробы:\n\n\n"
+                   "Файл спектра:       %1\nИтог\n\n")
+            .arg(QString::fromUtf8(file));
+    };
+    view->setPlainText(entry("OBR13.QEL") + entry("NOIMG.QEL"));
+    session.printer().confirm = [](QPrinter&, QWidget*) { return true; };
+    const std::filesystem::path pdf = f.archive() / "OBR12.pdf";
+
+    // Without the image file the entry prints as text alone.
+    QVERIFY(session.print(nullptr));
+    const QRegularExpression image(QStringLiteral("/Subtype\\s*/Image"));
+    QVERIFY(!QString::fromLatin1(QByteArray::fromStdString(readBytes(pdf))).contains(image));
+
+    // The image "Занести в протокол" saved for OBR13 goes with its entry.
+    QImage plot(600, 300, QImage::Format_RGB32);
+    plot.fill(Qt::white);
+    QPainter(&plot).fillRect(20, 20, 560, 260, Qt::black);
+    QVERIFY(plot.save(QString::fromStdString((f.archive() / "OBR13.DIB").string()), "BMP"));
+    QVERIFY(session.print(nullptr));
+    const QByteArray bytes = QByteArray::fromStdString(readBytes(pdf));
+    QCOMPARE(int(QString::fromLatin1(bytes).count(image)), 1);
+    QCOMPARE(pdfPages(pdf), 1);
+    ProtocolUiFixture::keep(pdf, "protocol-with-plot.pdf");
     delete view;
 }
 

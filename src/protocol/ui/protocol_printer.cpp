@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "display/ui/tframe_view.h"
 #include "platform/interaction.h"
+#include "protocol/protocol_file.h"
 
 namespace zev {
 
@@ -172,6 +174,43 @@ void ProtocolPrinter::drawPageHeader(QPainter& painter, QPrinter& p, const QStri
                      QStringLiteral("стр. %1 из %2").arg(page).arg(pages));
 }
 
+std::vector<std::pair<int, QImage>> ProtocolPrinter::entryImages(const QStringList& lines) const {
+    std::vector<std::pair<int, QImage>> out;
+    if (imageDirectory.empty()) return out;
+    const QString start = QStringLiteral("Протокол обработки спектра гамма-излучения пробы:");
+    const QString file = QStringLiteral("Файл спектра:");
+    std::optional<std::filesystem::path> image;
+    const auto close = [&](int lastLine) {
+        if (!image) return;
+        // The image is a BMP under the name ".DIB", which Qt does not know by the extension.
+        QImage img;
+        if (!img.load(QString::fromStdString(image->string()), "BMP"))
+            img.load(QString::fromStdString(image->string()));
+        if (!img.isNull()) out.push_back({lastLine, img});
+        image.reset();
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString t = lines[i].trimmed();
+        if (t.startsWith(start)) {
+            // The entry before ends with the last line that is not empty.
+            int last = i - 1;
+            while (last > 0 && lines[last].trimmed().isEmpty())
+                --last;
+            close(last);
+        } else if (t.startsWith(file)) {
+            const std::string name = t.mid(file.size()).trimmed().toStdString();
+            const std::filesystem::path p = protocolNames(imageDirectory, name).imagePath;
+            std::error_code ec;
+            if (signalBaseName(name) && std::filesystem::is_regular_file(p, ec)) image = p;
+        }
+    }
+    int last = static_cast<int>(lines.size()) - 1;
+    while (last > 0 && lines[last].trimmed().isEmpty())
+        --last;
+    close(last);
+    return out;
+}
+
 bool ProtocolPrinter::printText(const QString& text, const QString& documentName, QWidget* parent) {
     std::filesystem::path pdf;
     if (!begin(documentName, parent, &pdf)) return false;
@@ -206,18 +245,56 @@ bool ProtocolPrinter::printText(const QString& text, const QString& documentName
     const QFontMetrics fm = painter.fontMetrics();
     const int spacing = fm.lineSpacing();
     const int perPage = linesPerPage(p.height(), spacing);
-    const int pages = pageCount(static_cast<int>(lines.size()), perPage);
-    lastPageCount_ = pages;
+    lastPageCount_ = pageCount(static_cast<int>(lines.size()), perPage);
+
+    // The rows of the printout: the text lines, and after the last line of an entry the plot
+    // image "Занести в протокол" saved for it. Pages hold perPage lines of text; an image takes
+    // the room of its height and goes to the next page when the rest of this one is too small.
+    struct Row {
+        int line = -1;  // or an image
+        QImage image;
+        int height = 0;
+    };
+    std::vector<Row> rows;
+    const std::vector<std::pair<int, QImage>> images = entryImages(lines);
+    std::size_t nextImage = 0;
+    const int pageHeight = perPage * spacing;
+    for (int i = 0; i < lines.size(); ++i) {
+        rows.push_back({i, {}, spacing});
+        for (; nextImage < images.size() && images[nextImage].first == i; ++nextImage) {
+            const QImage& img = images[nextImage].second;
+            const double scale = std::min({double(p.logicalDpiX()) / 96.0,
+                                           double(p.width()) / std::max(1, img.width()),
+                                           double(pageHeight) / 2 / std::max(1, img.height())});
+            const QSize size(int(img.width() * scale), int(img.height() * scale));
+            if (size.isEmpty()) continue;
+            rows.push_back({-1, img.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                            size.height() + spacing});
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pages;  // [first, end) of rows
+    for (std::size_t r = 0, used = 0; r < rows.size(); ++r) {
+        if (pages.empty() || used + rows[r].height > static_cast<std::size_t>(pageHeight)) {
+            pages.push_back({r, r});
+            used = 0;
+        }
+        pages.back().second = r + 1;
+        used += static_cast<std::size_t>(rows[r].height);
+    }
     // An exact multiple of the page leaves the last counted page empty: no blank sheet.
-    const int sheets = std::max(1, (static_cast<int>(lines.size()) + perPage - 1) / perPage);
-    for (int page = 0; page < pages; ++page) {
-        const int first = page * perPage;
-        if (first >= lines.size()) break;
+    const int sheets = std::max(1, static_cast<int>(pages.size()));
+    for (std::size_t page = 0; page < pages.size(); ++page) {
         if (page > 0) p.newPage();
-        drawPageHeader(painter, p, documentName, page + 1, sheets);
+        drawPageHeader(painter, p, documentName, static_cast<int>(page) + 1, sheets);
         painter.setFont(font);
-        for (int i = 0; i < perPage && first + i < lines.size(); ++i)
-            painter.drawText(0, i * spacing + fm.ascent(), lines[first + i]);
+        int y = 0;
+        for (std::size_t r = pages[page].first; r < pages[page].second; ++r) {
+            if (rows[r].line >= 0)
+                painter.drawText(0, y + fm.ascent(), lines[rows[r].line]);
+            else
+                painter.drawImage(QPoint(0, y + spacing / 2), rows[r].image);
+            y += rows[r].height;
+        }
     }
     painter.end();
     printing_ = false;

@@ -3,10 +3,14 @@
 // when no printer is installed. Prints the protocol text page by page in a fixed-pitch font,
 // and a spectrum window scaled to the page.
 #include <QFont>
+#include <QImage>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class QPrinter;
@@ -54,6 +58,9 @@ class ProtocolPrinter {
     std::function<bool(QPrinter&, QWidget* parent)> pageSetup;
     // Where a PDF goes without a printer.
     std::filesystem::path pdfDirectory;
+    // Where the plot images of the entries are ("Занести в протокол" saves them in the archive
+    // directory, named after the spectrum); empty: no images are printed.
+    std::filesystem::path imageDirectory;
 
     // "Fixedsys" at height 10, weight 400: the name is unknown here and maps to an installed
     // fixed-pitch font with Cyrillic.
@@ -67,6 +74,9 @@ class ProtocolPrinter {
   private:
     // The header of a printed protocol page, in its top margin: the program and the protocol's
     // name on the left, "стр. N из M" on the right (M: the sheets printed).
+    // For each entry of the text that names a spectrum file whose plot image exists: the
+    // entry's last line and the image.
+    std::vector<std::pair<int, QImage>> entryImages(const QStringList& lines) const;
     static void drawPageHeader(QPainter& painter, QPrinter& p, const QString& documentName,
                                int page, int pages);
     bool begin(const QString& documentName, QWidget* parent, std::filesystem::path* pdf);

@@ -93,14 +93,14 @@ bool ProtocolSession::print(QWidget* active, QWidget* parent) {
     ProtocolPrinter& p = printer();
     const ProtocolNames n = names();
     p.pdfDirectory = n.archiveDir;
+    p.imageDirectory = n.archiveDir;
     ADProtViev* text = qobject_cast<ADProtViev*>(active);
     if (!text && !active) text = view_;
     if (text) {
         std::string name =
             text->isWorkingProtocol() ? n.copyName : text->file().filename().string();
         name = name.substr(0, name.rfind('.'));
-        return p.printText(text->plainText(), QString::fromStdString(name),
-                           parent ? parent : text);
+        return p.printText(text->plainText(), QString::fromStdString(name), parent ? parent : text);
     }
     if (!active) return false;
     std::string name = "ZEV";
