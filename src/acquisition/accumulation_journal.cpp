@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFileName = "NAKOP.JRN";
-constexpr int kMaxKeptCopies = 999;
 
 bool parseInt64(std::string_view text, int64_t& out) {
     const char* end = text.data() + text.size();
@@ -147,11 +146,7 @@ std::optional<fs::path> keepJournalAside(const fs::path& journalFile, const fs::
     }
     std::error_code ec;
     fs::create_directories(archiveDir, ec);
-    fs::path target;
-    for (int i = 1; i <= kMaxKeptCopies && target.empty(); ++i) {
-        fs::path p = archiveDir / (cformat("NAKOP%03d", i) + extension);
-        if (!fs::exists(p, ec)) target = std::move(p);
-    }
+    const fs::path target = firstFreeNumberedName(archiveDir, "NAKOP", extension);
     if (target.empty()) {
         if (error) *error = "no free file name in the archive";
         return std::nullopt;

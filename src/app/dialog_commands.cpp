@@ -97,6 +97,7 @@ DialogCommands::DialogCommands(AppContext& ctx, DocManager& docs, MainFrame& fra
     };
     ps.saveSpectrumAs = [this](TFrameDocument& d) { docs_.saveAs(d); };
     ps.dialogHelp = help_;
+    ps.journalPeriod = ctx_.settings.jrnPeriod;
     protocol_ = std::make_unique<ProtocolSession>(std::move(ps));
     protocol_->runModal = [this](QDialog& d) { return runModal(d); };
 }

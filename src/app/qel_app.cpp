@@ -32,6 +32,8 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/qt_interaction.h"
+#include "protocol/ui/ad_prot_viev.h"
+#include "protocol/ui/protocol_session.h"
 #include "workflow/startup.h"
 #include "workflow/workstation.h"
 
@@ -261,6 +263,7 @@ void QelApp::start() {
     frame_->updateCommandStates();
     // What a crash interrupted is offered back once the window is there to show it.
     if (panel_) panel_->offerRecovery(c.settings.archDir);
+    if (dialogs_) dialogs_->protocol().offerRecovery();
 }
 
 void QelApp::fillViewContext() {

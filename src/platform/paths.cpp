@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -12,7 +13,6 @@ namespace zev {
 namespace fs = std::filesystem;
 
 namespace {
-
 
 // Walks `rel` component by component below `base`, taking at each level the entry that matches
 // without regard to case; components that do not exist are kept as given.
@@ -137,7 +137,8 @@ bool prepareWorkspace(const fs::path& workspace, const fs::path& templateDir, st
     std::error_code ec;
     fs::create_directories(workspace, ec);
     if (ec || !fs::is_directory(workspace)) {
-        if (error) *error = "Cannot create the workspace " + workspace.string() + ": " + ec.message();
+        if (error)
+            *error = "Cannot create the workspace " + workspace.string() + ": " + ec.message();
         return false;
     }
     if (!fs::is_directory(templateDir, ec)) return true;
@@ -162,6 +163,18 @@ bool prepareWorkspace(const fs::path& workspace, const fs::path& templateDir, st
         }
     }
     return true;
+}
+
+std::filesystem::path firstFreeNumberedName(const std::filesystem::path& dir, std::string_view stem,
+                                            std::string_view extension) {
+    std::error_code ec;
+    for (int i = 1; i <= 999; ++i) {
+        char number[4];
+        std::snprintf(number, sizeof number, "%03d", i);
+        std::filesystem::path p = dir / (std::string(stem) + number + std::string(extension));
+        if (!std::filesystem::exists(p, ec)) return p;
+    }
+    return {};
 }
 
 }  // namespace zev

@@ -12,20 +12,20 @@
 namespace zev {
 
 struct Paths {
-    std::filesystem::path workspace;         // W
-    std::filesystem::path programDir;        // W (appearance files)
-    std::filesystem::path dataDir;           // W (calibration, stabilization, background)
-    std::filesystem::path iniPath;           // W/ZEV.INI (also the dose window's settings file)
-    std::filesystem::path defaultReperFile;  // W/ZEV.rep
-    std::filesystem::path defaultPolyFile;   // W/ZEV.pol
-    std::filesystem::path defaultArchDir;    // W/ARCH
-    std::filesystem::path qelIniPath;        // W/system/qel.ini (the driver module reads it)
-    std::filesystem::path stabIniPath;       // W/ZEV_STAB.INI
-    std::filesystem::path defaultBackground; // W/FON/DEF_FON.QEL
-    std::filesystem::path akprobRep;         // W/AKPROB.REP
-    std::filesystem::path akprobIni;         // W/AKPROB.INI
-    std::filesystem::path driversDir;        // W/drivers
-    std::filesystem::path resourcesDir;      // the program's resources/ (icons, help, sounds)
+    std::filesystem::path workspace;          // W
+    std::filesystem::path programDir;         // W (appearance files)
+    std::filesystem::path dataDir;            // W (calibration, stabilization, background)
+    std::filesystem::path iniPath;            // W/ZEV.INI (also the dose window's settings file)
+    std::filesystem::path defaultReperFile;   // W/ZEV.rep
+    std::filesystem::path defaultPolyFile;    // W/ZEV.pol
+    std::filesystem::path defaultArchDir;     // W/ARCH
+    std::filesystem::path qelIniPath;         // W/system/qel.ini (the driver module reads it)
+    std::filesystem::path stabIniPath;        // W/ZEV_STAB.INI
+    std::filesystem::path defaultBackground;  // W/FON/DEF_FON.QEL
+    std::filesystem::path akprobRep;          // W/AKPROB.REP
+    std::filesystem::path akprobIni;          // W/AKPROB.INI
+    std::filesystem::path driversDir;         // W/drivers
+    std::filesystem::path resourcesDir;       // the program's resources/ (icons, help, sounds)
 
     // Builds every path from W, resolving each fixed name to an existing file of any case.
     static Paths fromWorkspace(const std::filesystem::path& workspace);
@@ -49,6 +49,11 @@ std::filesystem::path findResourcesDir();
 
 // Finds `name` in `dir` without regard to case (exact match first); empty when absent.
 std::filesystem::path findCaseInsensitive(const std::filesystem::path& dir, std::string_view name);
+
+// The first "<stem><nnn><extension>" (nnn from 001) that does not exist in `dir`; empty when
+// all of 001 ... 999 are taken. For copies kept beside others, never over them.
+std::filesystem::path firstFreeNumberedName(const std::filesystem::path& dir, std::string_view stem,
+                                            std::string_view extension);
 
 // Copies every file of `templateDir` that is missing in `workspace` (folders included); never
 // overwrites a file the user has. Returns false with a reason when the workspace cannot be made.

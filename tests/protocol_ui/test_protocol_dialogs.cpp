@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "display/ui/plot_painter.h"
 #include "platform/codepage.h"
@@ -83,6 +84,8 @@ class TestProtocolDialogs : public QObject {
     void savingTheSpectrumRefreshesTheNames();
     void saveGoesToTheCopyNameAndSaveAsElsewhere();
     void closingAsksAboutChanges();
+    void unsavedTextIsJournaledAndOfferedBackAfterACrash();
+    void unsavedTextNotTakenBackIsKeptInTheArchive();
     void editCommandsOfTheProtocolWindow();
     void anotherProtocolFileOpensInAViewOfItsOwn();
     void stampsOfEveryDayAndMonthReachTheSavedProtocolByteForByte_data();
@@ -478,6 +481,61 @@ void TestProtocolDialogs::stampsOfEveryDayAndMonthReachTheSavedProtocolByteForBy
     QVERIFY(saved.find(read) != std::string::npos);
     QVERIFY(saved.find(stamp) != std::string::npos);
     delete view;
+}
+
+void TestProtocolDialogs::unsavedTextIsJournaledAndOfferedBackAfterACrash() {
+    ProtocolUiFixture f;
+    const std::filesystem::path journal = protocolJournalPath(f.paths);
+    {
+        ProtocolSession session(f.setup);
+        ADProtViev* view = session.open();
+        QVERIFY(view->findChild<QTimer*>(QStringLiteral("protocolJournalTimer")));
+        QCOMPARE(view->findChild<QTimer*>(QStringLiteral("protocolJournalTimer"))->interval(),
+                 10000);
+        session.journalNow();
+        QVERIFY(!std::filesystem::exists(journal));
+        view->setPlainText("Образец 7: не сохранено\n");
+        view->setModified(true);
+        session.journalNow();
+        QVERIFY(std::filesystem::exists(journal));
+        // The session ends without saving, as a crash would end it (the view is not asked).
+        delete view;
+    }
+    QVERIFY(std::filesystem::exists(journal));
+
+    ProtocolSession next(f.setup);
+    f.ui.expectMessage(Answer::Yes);
+    QVERIFY(next.offerRecovery());
+    QCOMPARE(f.ui.messageCount(), 1);
+    QVERIFY(f.ui.messages()[0].text.rfind("Восстановить несохранённый текст протокола от ", 0) ==
+            0);
+    QCOMPARE(f.ui.messages()[0].caption, std::string("Протокол"));
+    ADProtViev* view = next.view();
+    QVERIFY(view);
+    QCOMPARE(view->text(), std::string("Образец 7: не сохранено\n"));
+    QVERIFY(view->isModified());
+    QCOMPARE(f.shown, 1);
+    // Saved, the text needs no journal any more.
+    QVERIFY(view->save());
+    QVERIFY(!std::filesystem::exists(journal));
+    QVERIFY(!next.offerRecovery());
+    delete view;
+}
+
+void TestProtocolDialogs::unsavedTextNotTakenBackIsKeptInTheArchive() {
+    ProtocolUiFixture f;
+    const std::filesystem::path journal = protocolJournalPath(f.paths);
+    writeFileAtomic(journal, protocolJournalBytes({1700000000, "строка\n"}));
+    ProtocolSession session(f.setup);
+    f.ui.expectMessage(Answer::No);
+    f.ui.expectMessage();
+    QVERIFY(!session.offerRecovery());
+    QCOMPARE(session.view(), nullptr);
+    QVERIFY(!std::filesystem::exists(journal));
+    const std::filesystem::path kept = f.archive() / "PROT001.TXT";
+    QCOMPARE(readBytes(kept), utf8ToCp1251("строка\r\n"));
+    QCOMPARE(f.ui.messages()[1].text,
+             "Несохранённый текст протокола сохранён в файле\n" + kept.string());
 }
 
 QTEST_MAIN(TestProtocolDialogs)

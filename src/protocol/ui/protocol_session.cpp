@@ -1,13 +1,18 @@
 #include "protocol/ui/protocol_session.h"
 
 #include <QDialog>
+#include <QTextDocument>
+#include <QTimer>
+#include <ctime>
 
 #include "display/ui/tframe_view.h"
+#include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
 #include "protocol/ui/ad_prot_par.h"
 #include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/protocol_printer.h"
+#include "spectrum/mtime.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
 
@@ -53,9 +58,62 @@ ADProtViev* ProtocolSession::open() {
         if (setup_.chooseSavePath) v->chooseSavePath = setup_.chooseSavePath;
         v->reload();
         view_ = v;
+        if (setup_.journalPeriod > 0) {
+            journal_ = std::make_unique<ProtocolJournalKeeper>(protocolJournalPath(*setup_.paths));
+            auto* timer = new QTimer(v);
+            timer->setObjectName(QStringLiteral("protocolJournalTimer"));
+            connect(timer, &QTimer::timeout, this, &ProtocolSession::journalNow);
+            timer->start(setup_.journalPeriod * 1000);
+            // Saved or dropped: the journal goes at once, not at the next period.
+            connect(v->document(), &QTextDocument::modificationChanged, this, [this](bool on) {
+                if (!on) journalNow();
+            });
+        }
         if (setup_.placeView) setup_.placeView(*v);
     }
     return view_;
+}
+
+void ProtocolSession::journalNow() {
+    if (!journal_ || !view_) return;
+    journal_->update(view_->isModified(), view_->text(), std::time(nullptr));
+}
+
+bool ProtocolSession::offerRecovery() {
+    const std::filesystem::path file = protocolJournalPath(*setup_.paths);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return false;
+    const std::filesystem::path archive = archiveDirectory(*setup_.paths);
+    const auto bytes = readFileBytes(file);
+    const std::optional<ProtocolJournal> j = bytes ? readProtocolJournal(*bytes) : std::nullopt;
+    auto keepAside = [&](const std::string& saidFirst) {
+        std::string why;
+        const auto kept = keepProtocolJournalAside(file, archive, &why);
+        setup_.ui->message(kept ? saidFirst + "\n" + kept->string()
+                                : "Текст протокола не удалось сохранить в архиве:\n" + why +
+                                      "\nОн оставлен в файле " + file.string(),
+                           "Протокол", Buttons::Ok, kept ? Icon::Information : Icon::Exclamation);
+    };
+    if (!j) {
+        keepAside("Журнал текста протокола не читается. Он сохранён в файле");
+        return false;
+    }
+    Mtime when;
+    when.setNow(j->savedAt);
+    const Answer a =
+        setup_.ui->message("Восстановить несохранённый текст протокола от " + when.textUtf8() + "?",
+                           "Протокол", Buttons::YesNo, Icon::Question);
+    if (a != Answer::Yes) {
+        keepAside("Несохранённый текст протокола сохранён в файле");
+        return false;
+    }
+    ADProtViev* v = open();
+    if (!v) return false;
+    v->setPlainText(QString::fromStdString(j->text));
+    v->setModified(true);
+    journalNow();
+    if (setup_.showView) setup_.showView(*v);
+    return true;
 }
 
 void ProtocolSession::showProtocol() {

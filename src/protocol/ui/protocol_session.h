@@ -13,6 +13,7 @@
 #include "display/graf_par.h"
 #include "protocol/protocol_entry.h"
 #include "protocol/protocol_file.h"
+#include "protocol/protocol_journal.h"
 
 class QDialog;
 class QWidget;
@@ -57,6 +58,8 @@ struct ProtocolSetup {
     std::function<std::optional<std::filesystem::path>(QWidget* parent,
                                                        const std::filesystem::path& dir)>
         chooseSavePath;
+    // Seconds between the journal writes of the window's unsaved text; 0 writes none.
+    int journalPeriod = 10;
 };
 
 class ProtocolSession : public QObject {
@@ -99,6 +102,14 @@ class ProtocolSession : public QObject {
     bool printerSetup(QWidget* parent = nullptr);
     ProtocolPrinter& printer();
 
+    // At start: unsaved protocol text a crash left in the journal is offered back with
+    // "Восстановить несохранённый текст протокола от <stamp>?". Yes opens the protocol window
+    // with that text, unsaved; No keeps it as a file of the archive. Whether it was taken back.
+    bool offerRecovery();
+    // Writes the journal now when the window's text has unsaved changes (the period's timer
+    // does the same).
+    void journalNow();
+
     // How the dialog is run; QDialog::exec unless replaced (tests script it).
     std::function<int(QDialog&)> runModal;
 
@@ -108,6 +119,7 @@ class ProtocolSession : public QObject {
     QPointer<ADProtViev> view_;
     bool started_ = false;
     std::unique_ptr<ProtocolPrinter> printer_;
+    std::unique_ptr<ProtocolJournalKeeper> journal_;
 };
 
 }  // namespace zev
