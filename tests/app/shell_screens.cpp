@@ -6,6 +6,8 @@
 // window and help coming back after their native windows were destroyed, help over a dialog that
 // waits for it, and a failed Open. Run under a display (xvfb-run -a).
 #include <dlfcn.h>
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -32,6 +34,7 @@
 #include "app/dialog_commands.h"
 #include "app/main_frame.h"
 #include "app/qel_app.h"
+#include "app/tool_box.h"
 #include "dose/ui/tdoza_dlg.h"
 #include "nuclides/ui/adnlib.h"
 #include "peaks/ui/adpicklist.h"
@@ -459,6 +462,38 @@ int main(int argc, char** argv) {
         frame.dispatch(cmd::WindowTile);
     });
     s.add(600, [&] { shot(QStringLiteral("38-failed-open-leaves-no-window.png")); });
+    // The table of all peaks beside the window whose peaks it lists.
+    s.add(300, [&] {
+        maximize(qel, kBufSignalFon);
+        if (QAction* a = frame.findChild<QAction*>(QStringLiteral("showPeakTable")))
+            if (!a->isChecked()) a->trigger();
+    });
+    s.add(600, [&] { shot(QStringLiteral("40-peak-table.png")); });
+    // The copy between buffers from the tool box button's context menu.
+    s.add(300, [&] {
+        if (QAction* a = frame.findChild<QAction*>(QStringLiteral("showPeakTable"))) a->trigger();
+        BufferButton* b = frame.toolBox()->bufferButton(kBufNakop);
+        QMenu* menu = b->makeCopyMenu(b);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(b->mapToGlobal(b->rect().center()));
+    });
+    s.add(500, [&] {
+        shot(QStringLiteral("41-buffer-copy-menu.png"));
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) menu->close();
+    });
+    // The dose-rate window over a threshold it exceeds: the level and the channel in words and
+    // colour, the trend and the log of the level changes, with no sound device.
+    s.add(300, [&] { frame.dispatch(cmd::DoseRate); });
+    s.add(800, [&] {
+        if (TDozaDlg* d = panel->doseWindow()) {
+            d->findChild<QLineEdit*>(QStringLiteral("lim1"))->setText(QStringLiteral("0.01"));
+            d->findChild<QLineEdit*>(QStringLiteral("lim2"))->setText(QStringLiteral("0.15"));
+            d->findChild<QAbstractButton*>(QStringLiteral("continuous"))->click();
+        }
+        placeDialogs(frame);
+    });
+    s.add(5000, [&] { shot(QStringLiteral("42-dose-rate-alarm.png")); });
+    s.add(300, [&] { closeDialogs(); });
     s.add(800, [] {});
     s.run();
     const int rc = app.exec();
