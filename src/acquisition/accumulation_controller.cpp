@@ -314,6 +314,7 @@ void AccumulationController::applyExposure() {
     if (!binding_.bound()) return;
     preset_ = exposure();
     binding_.setPreset(preset_);
+    rememberExposure();
 }
 
 void AccumulationController::tick() {
@@ -399,8 +400,9 @@ void AccumulationController::reset() {
                                      Icon::Exclamation);
     resetQuestionOpen_ = false;
     if (a != Answer::Yes) return;
-    // The user threw the data away: nothing is left to take back or to continue.
-    if (continuation_ || binding_.idle()) endJournal();
+    // The user threw the data away: nothing is left to take back or to continue (a running
+    // accumulation journals its new start at the next period).
+    endJournal();
     continuation_.reset();
     continuing_ = false;
     binding_.clear();

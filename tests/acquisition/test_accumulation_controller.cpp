@@ -813,6 +813,23 @@ TEST_F(Accumulation, ANewAccumulationAfterARecoveryKeepsTheRecoveredOneInTheArch
     EXPECT_FALSE(c.canContinue());
 }
 
+TEST_F(Accumulation, AResetAfterARecoveryDropsItsJournalOnlyOnYes) {
+    const Interrupted before;
+    before.writeInto(rig);
+    rig.ui.expectMessage(Answer::Yes);
+    auto& c = rig.make(kEntry);
+    ASSERT_TRUE(c.offerRecovery(rig.dir.path() / "ARCH"));
+    rig.ui.expectMessage(Answer::No);
+    c.reset();
+    EXPECT_TRUE(fs::exists(accumulationJournalPath(rig.paths)));
+    EXPECT_TRUE(c.canContinue());
+    rig.ui.expectMessage(Answer::Yes);
+    c.reset();
+    EXPECT_FALSE(fs::exists(accumulationJournalPath(rig.paths)));
+    EXPECT_FALSE(c.canContinue());
+    EXPECT_FALSE(fs::exists(rig.dir.path() / "ARCH" / "NAKOP001.QEL"));
+}
+
 TEST_F(Accumulation, AnUnreadableJournalIsKeptAndReported) {
     test::writeBytes(accumulationJournalPath(rig.paths), "ZEV-NAKOP-JOURNAL 1\r\npreset=");
     rig.ui.expectMessage();
