@@ -360,9 +360,14 @@ int main(int argc, char** argv) {
     });
     s.add(600, [&] { shot(QStringLiteral("30-opened-file-autoscaled.png")); });
     // An N42 file with a background and a foreground: both go where the analysis wants them.
+    // A copy in the workspace: opening a file makes its folder the archive folder, and the
+    // later steps write there.
+    const std::filesystem::path n42 = ws / "ARCH" / "pair.n42";
     s.add(300, [&] {
-        frame.filesDropped(
-            {QStringLiteral(ZEV_TEST_DATA "/interchange/example3_Al_Fe_NaI_3x3_1m.n42")});
+        std::error_code ec;
+        std::filesystem::copy_file(ZEV_TEST_DATA "/interchange/example3_Al_Fe_NaI_3x3_1m.n42", n42,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        frame.filesDropped({QString::fromStdString(n42.string())});
     });
     s.add(600, [&] {
         frame.dispatch(cmd::WindowTile);
