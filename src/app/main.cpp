@@ -6,9 +6,9 @@
 
 #include "acquisition/driver_entry.h"
 #include "app/app_context.h"
-#include "app/main_frame.h"
 #include "app/app_setup.h"
 #include "app/first_frame_probe.h"
+#include "app/main_frame.h"
 #include "app/qel_app.h"
 #include "platform/paths.h"
 
@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
 
     std::filesystem::path home = zev::defaultWorkspace();
     bool quitAfterStart = false;
+    zev::WorkspaceFill fill = zev::WorkspaceFill::FirstRun;
     QStringList files;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -26,19 +27,22 @@ int main(int argc, char** argv) {
             home = args[++i].toStdString();
         } else if (args[i].startsWith(QLatin1String("--home="))) {
             home = args[i].mid(7).toStdString();
+        } else if (args[i] == QLatin1String("--fill-workspace")) {
+            // The defaults back: every file missing in the workspace is copied again.
+            fill = zev::WorkspaceFill::Missing;
         } else if (args[i] == QLatin1String("--quit-after-start")) {
             // For the installation check: start, say which driver module the settings name,
             // and quit.
             quitAfterStart = true;
         } else if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
-            std::printf("Usage: zev [--home DIR] [FILE...]\n");
+            std::printf("Usage: zev [--home DIR] [--fill-workspace] [FILE...]\n");
             return 0;
         } else if (!args[i].startsWith(QLatin1Char('-'))) {
             files << args[i];  // spectrum files to open, as a file manager passes them
         }
     }
     std::string error;
-    if (!zev::prepareWorkspace(home, zev::findResourcesDir() / "workspace", &error)) {
+    if (!zev::prepareWorkspace(home, zev::findResourcesDir() / "workspace", &error, fill)) {
         QMessageBox::critical(nullptr, QStringLiteral("ZEV"), QString::fromStdString(error));
         return 1;
     }

@@ -133,7 +133,8 @@ fs::path findResourcesDir() {
     return exeDir / "resources";
 }
 
-bool prepareWorkspace(const fs::path& workspace, const fs::path& templateDir, std::string* error) {
+bool prepareWorkspace(const fs::path& workspace, const fs::path& templateDir, std::string* error,
+                      WorkspaceFill fill) {
     std::error_code ec;
     fs::create_directories(workspace, ec);
     if (ec || !fs::is_directory(workspace)) {
@@ -142,6 +143,8 @@ bool prepareWorkspace(const fs::path& workspace, const fs::path& templateDir, st
         return false;
     }
     if (!fs::is_directory(templateDir, ec)) return true;
+    if (fill == WorkspaceFill::FirstRun && !findCaseInsensitive(workspace, "ZEV.INI").empty())
+        return true;
     for (auto it = fs::recursive_directory_iterator(templateDir, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path rel = fs::relative(it->path(), templateDir, ec);

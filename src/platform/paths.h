@@ -55,9 +55,16 @@ std::filesystem::path findCaseInsensitive(const std::filesystem::path& dir, std:
 std::filesystem::path firstFreeNumberedName(const std::filesystem::path& dir, std::string_view stem,
                                             std::string_view extension);
 
-// Copies every file of `templateDir` that is missing in `workspace` (folders included); never
-// overwrites a file the user has. Returns false with a reason when the workspace cannot be made.
+// When the workspace is filled from the template: on its first run only (it has no main
+// settings file yet), so a file the user removed later stays missing and the program says so at
+// start; or whenever some file is missing (the user asked for the defaults back).
+enum class WorkspaceFill { FirstRun, Missing };
+
+// Creates `workspace` and, as `fill` says, copies every file of `templateDir` that is missing
+// there (folders included); never overwrites a file the user has. Returns false with a reason
+// when the workspace cannot be made.
 bool prepareWorkspace(const std::filesystem::path& workspace,
-                      const std::filesystem::path& templateDir, std::string* error = nullptr);
+                      const std::filesystem::path& templateDir, std::string* error = nullptr,
+                      WorkspaceFill fill = WorkspaceFill::FirstRun);
 
 }  // namespace zev
