@@ -102,9 +102,9 @@ void Pic_qel::restoreWork() {
 }
 
 double Pic_qel::energyOf(double channel) const {
-    // Engine conversions stay silent: a position outside the scale simply has energy 0. The
-    // search runs this per candidate, and after every accumulation.
-    return spectrum_.channelToEnergy(channel);
+    // A position outside the scale has energy 0. The searches run this per candidate, and after
+    // every accumulation, so only a user's own localization says so.
+    return ui ? spectrum_.channelToEnergy(channel, *ui) : spectrum_.channelToEnergy(channel);
 }
 
 bool Pic_qel::flatnessRejects(int a) const {

@@ -21,6 +21,7 @@
 namespace zev {
 
 class Frame_qel;
+class Interaction;
 
 // The program-wide state that every engine shares; the application owns one.
 struct PeakEnv {
@@ -76,6 +77,10 @@ class Pic_qel {
     float fitResolution = 0.0f;
     // Skips the width tests for the next processing only (Ctrl with the localization command).
     int16_t forced = 0;
+    // Set by the interactive commands (a localization by the user): a position outside the
+    // energy scale then says so, once per command. Left null the engine stays silent, as the
+    // searches of the analysis and the command-line program need.
+    Interaction* ui = nullptr;
     TPic current;
 
     int channelCount() const { return n_; }

@@ -8,6 +8,7 @@
 #include "peaks/pic_qel.h"
 #include "spectrum/frame_qel.h"
 #include "support/peak_spectra.h"
+#include "support/scripted_interaction.h"
 
 namespace zev {
 namespace {
@@ -401,6 +402,29 @@ TEST_F(Localization, AutomaticWindowFindsThePeakNearTheMarker) {
     EXPECT_NEAR(list.at(0).channel, 300.0f, 0.5f);
     EXPECT_EQ(localize(5), 0);  // nothing there
     EXPECT_EQ(list.count(), 1);
+}
+
+// A peak at the top of the spectrum, whose half width reaches past the last channel: the user's
+// localization says so once for the command, however many of its conversions fall outside; the
+// engine alone is silent.
+TEST_F(Localization, APositionOutsideTheScaleIsReportedOncePerInteractiveCommand) {
+    shape.peaks = {{1022, 20000}};
+    frame = std::make_unique<Frame_qel>(shape.frame());
+    ASSERT_GE(1022 + SynthSpectrum::modelFwhm(1022) / 2, frame->channelCount);
+    test::ScriptedInteraction ui;
+    for (int command = 0; command < 2; ++command) {
+        ui.beginCommand();
+        ui.expectMessage();
+        Pic_qel e(*frame, list, env);
+        e.ui = &ui;
+        ASSERT_GT(e.localize(1020, 0, 0), 990);  // the cut-off peak is found all the same
+        ASSERT_EQ(ui.messageCount(), command + 1);
+        EXPECT_EQ(ui.messages().back().text,
+                  " Неправильный номер канала\nили калибровочная информация");
+        EXPECT_EQ(ui.messages().back().caption, "Ошибка");
+    }
+    EXPECT_GT(localize(1020), 990);  // without the user's command: silent
+    EXPECT_EQ(ui.messageCount(), 2);
 }
 
 TEST_F(Localization, ReplacesAListedPeakByAFreshUnidentifiedOne) {

@@ -353,6 +353,8 @@ void TFrame_view::mousePressEvent(QMouseEvent* e) {
         dragArmed_ = true;
     } else if (e->button() == Qt::RightButton) {
         if (!plot_) return;
+        // The click is a command of its own: its messages are not those of the last one.
+        if (ctx_.ui) ctx_.ui->beginCommand();
         setMarkerFromX(x);
         handleCommand(cmd::Localize, ctrl);
     }
@@ -584,6 +586,7 @@ int TFrame_view::localize(int a, int left, int right, bool forced) {
     if (!record || !ctx_.peakEnv) return 0;
     Pic_qel engine(*record, document_.peaks, *ctx_.peakEnv);
     if (forced) engine.forced = 1;
+    engine.ui = ctx_.ui;
     return engine.localize(a, left, right);
 }
 
