@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/interaction.h"
 #include "platform/numbers.h"
@@ -78,45 +79,69 @@ bool Nak_qel::bind(const std::filesystem::path& path, std::string_view displayNa
     e.channelCount = as<decltype(e.channelCount)>(entries[32]);
     e.doseII = as<decltype(e.doseII)>(entries[34]);
     fn_ = e;
-    scratch_.assign(kScratchChannels, 0);
+    scratch_ = std::make_shared<std::vector<int32_t>>(kScratchChannels, 0);
     bound_ = true;
+    if (!worker_) worker_ = std::make_unique<DriverWorker>();
 
-    if (auto setWorkspace = as<SetWorkspace>(module_.symbol("zev_driver_set_workspace"));
-        setWorkspace && !workspace.empty())
-        setWorkspace(workspace.c_str());
-    fn_.setChannels(par.channels);
-    fn_.setInterface(par.interfaceParameter);
-    fn_.setFlag(par.flag);
-    fn_.configure(par.channels, 0);
+    // The module sets itself up on its own thread: the simulator reads its scenario there.
+    const auto setWorkspace = as<SetWorkspace>(module_.symbol("zev_driver_set_workspace"));
+    const std::string dir = workspace.string();
+    call<int>(5, [e, par, setWorkspace, dir] {
+        if (setWorkspace && !dir.empty()) setWorkspace(dir.c_str());
+        e.setChannels(par.channels);
+        e.setInterface(par.interfaceParameter);
+        e.setFlag(par.flag);
+        e.configure(par.channels, 0);
+        return 0;
+    });
     return true;
 }
 
 void Nak_qel::unbind() {
-    if (bound_) fn_.release();
+    if (bound_) {
+        const auto f = fn_.release;
+        call<int>(28, [f] { return f(), 0; });
+    }
     bound_ = false;
     fn_ = {};
+    if (worker_ && worker_->stalled()) {
+        // A call is still inside the module: neither the module nor its thread may go away
+        // under it. Both are left to the end of the process.
+        (void)new Module(std::move(module_));
+        (void)worker_.release();
+    }
     module_.unload();
-    scratch_.clear();
-    scratch_.shrink_to_fit();
+    scratch_.reset();
+}
+
+void Nak_qel::stallFault(int ordinal) {
+    lastFault_ = cformat("Спектрометр не отвечает: модуль %s, операция %d не ответила за %.3g с",
+                         moduleName_.c_str(), ordinal, callTimeout_.count() / 1000.0);
+    if (ui_) ui_->messageOnce("device-stall", lastFault_, "QEL", Buttons::Ok, Icon::Exclamation);
 }
 
 int32_t Nak_qel::readSpectrum(std::span<int32_t> counts) {
     if (!bound_) return 0;
-    const int32_t rate = fn_.readSpectrum(scratch_.data());
+    // The buffer is shared with the call, which may outlive this one when the module stalls.
+    const auto scratch = scratch_;
+    const auto read = fn_.readSpectrum;
+    const int32_t rate =
+        call<int32_t>(2, [read, scratch] { return read(scratch->data()); }).value_or(0);
     const size_t n =
         std::min<size_t>(counts.size(), static_cast<size_t>(channelCount().value_or(0)));
-    std::copy_n(scratch_.begin(), n, counts.begin());
+    std::copy_n(scratch->begin(), n, counts.begin());
     return rate;
 }
 
 int32_t Nak_qel::switchDoseChannels(int32_t on) {
-    return bound_ ? fn_.switchDose(on) : 0;
+    const auto f = fn_.switchDose;
+    return call<int32_t>(6, [f, on] { return f(on); }).value_or(0);
 }
 bool Nak_qel::doseAvailable() {
-    return bound_ && fn_.doseAvailable() != 0;
+    return call<int16_t>(12, fn_.doseAvailable).value_or(0) != 0;
 }
 bool Nak_qel::stabilizationModelFlag() {
-    return bound_ && fn_.stabilizationModel() != 0;
+    return call<int16_t>(13, fn_.stabilizationModel).value_or(0) != 0;
 }
 
 void Nak_qel::fault(int ordinal, const std::string& value) {
@@ -134,54 +159,62 @@ std::optional<double> Nak_qel::checked(int ordinal, double v, double limit) {
 }
 
 std::optional<double> Nak_qel::temperature() {
-    if (!bound_) return std::nullopt;
-    return checked(15, fn_.temperature(), HUGE_VAL);
+    const auto v = call<double>(15, fn_.temperature);
+    return v ? checked(15, *v, HUGE_VAL) : std::nullopt;
 }
 
 std::optional<double> Nak_qel::batteryVoltage() {
-    if (!bound_) return std::nullopt;
-    return checked(16, fn_.battery(), HUGE_VAL);
+    const auto v = call<double>(16, fn_.battery);
+    return v ? checked(16, *v, HUGE_VAL) : std::nullopt;
 }
 
 // A negative reading is the device's "none ready yet" and stays one.
 double Nak_qel::doseChannelI(int32_t arg) {
-    if (!bound_) return -1;
-    return checked(17, fn_.doseI(arg), kMaxDoseReading).value_or(-1);
+    const auto f = fn_.doseI;
+    const auto v = call<double>(17, [f, arg] { return f(arg); });
+    return v ? checked(17, *v, kMaxDoseReading).value_or(-1) : -1;
 }
 
 double Nak_qel::doseChannelII(int32_t arg) {
-    if (!bound_) return -1;
-    return checked(34, fn_.doseII(arg), kMaxDoseReading).value_or(-1);
+    const auto f = fn_.doseII;
+    const auto v = call<double>(34, [f, arg] { return f(arg); });
+    return v ? checked(34, *v, kMaxDoseReading).value_or(-1) : -1;
 }
 
 void Nak_qel::setPreset(int32_t seconds) {
-    if (bound_) fn_.setPreset(seconds);
+    const auto f = fn_.setPreset;
+    call<int>(18, [f, seconds] { return f(seconds), 0; });
 }
 void Nak_qel::start(int32_t seconds) {
-    if (bound_) fn_.start(seconds);
+    const auto f = fn_.start;
+    call<int>(20, [f, seconds] { return f(seconds), 0; });
 }
 void Nak_qel::clear() {
-    if (bound_) fn_.clear();
+    const auto f = fn_.clear;
+    call<int>(21, [f] { return f(), 0; });
 }
 void Nak_qel::stop() {
-    if (bound_) fn_.stop();
+    const auto f = fn_.stop;
+    call<int>(22, [f] { return f(), 0; });
 }
 bool Nak_qel::idle() {
-    return !bound_ || fn_.idle() != 0;
+    // A stalled device counts as idle, so nothing waits on it.
+    return call<int16_t>(24, fn_.idle).value_or(1) != 0;
 }
 uint32_t Nak_qel::totalCounts() {
-    return bound_ ? fn_.totalCounts() : 0;
+    return call<uint32_t>(25, fn_.totalCounts).value_or(0);
 }
 uint32_t Nak_qel::elapsedTime() {
-    return bound_ ? fn_.elapsed() : 0;
+    return call<uint32_t>(26, fn_.elapsed).value_or(0);
 }
 uint32_t Nak_qel::liveTime() {
-    return bound_ ? fn_.live() : 0;
+    return call<uint32_t>(27, fn_.live).value_or(0);
 }
 
 std::optional<int32_t> Nak_qel::channelCount() {
-    if (!bound_) return std::nullopt;
-    const int32_t n = fn_.channelCount();
+    const auto answer = call<int16_t>(32, fn_.channelCount);
+    if (!answer) return std::nullopt;
+    const int32_t n = *answer;
     if (n < DriverEntry::kMinChannels || n > DriverEntry::kMaxChannels) {
         fault(32, std::to_string(n));
         return std::nullopt;

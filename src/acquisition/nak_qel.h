@@ -9,8 +9,10 @@
 //
 // Nothing calls into a module that is not bound: every operation of an unbound object does
 // nothing and answers as an idle device without data would.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "acquisition/driver_entry.h"
+#include "acquisition/driver_worker.h"
 #include "platform/module_loader.h"
 #include "spectrum/obj.h"
 
@@ -62,6 +65,15 @@ class Nak_qel : public Obj {
     // reading yet". A sane answer of the same operation does not clear it: the fault is
     // shown until the module is bound again.
     const std::string& lastFault() const { return lastFault_; }
+
+    // Every call into the module runs on one worker thread that owns it, in the order given.
+    // A call that does not return within the time-out is a stalled device: "Спектрометр не
+    // отвечает: модуль <name>, операция <ordinal> не ответила за <t> с" (once per command), no
+    // answer (as unbound, an idle device without data), and every later call answers at once
+    // the same way until the stalled call has returned.
+    static constexpr std::chrono::milliseconds kDefaultCallTimeout{5000};
+    void setCallTimeout(std::chrono::milliseconds t) { callTimeout_ = t; }
+    bool stalled() const { return worker_ && worker_->stalled(); }
 
     // Ordinal 2: fills the first min(counts.size(), channelCount()) values of `counts` with the
     // current spectrum; the current count rate, 1/s. Unbound: 0, counts untouched.
@@ -113,6 +125,18 @@ class Nak_qel : public Obj {
     };
 
     void fault(int ordinal, const std::string& value);
+    void stallFault(int ordinal);
+    // Runs f on the worker; std::nullopt when unbound or the device stalled.
+    template <class R, class F>
+    std::optional<R> call(int ordinal, const F& f) {
+        if (!bound_ || !worker_) return std::nullopt;
+        auto out = std::make_shared<R>();
+        if (!worker_->run([out, f] { *out = static_cast<R>(f()); }, callTimeout_)) {
+            stallFault(ordinal);
+            return std::nullopt;
+        }
+        return *out;
+    }
     std::optional<double> checked(int ordinal, double v, double limit);
 
     Module module_;
@@ -122,7 +146,9 @@ class Nak_qel : public Obj {
     std::string lastFault_;
     bool bound_ = false;
     std::string error_;
-    std::vector<int32_t> scratch_;
+    std::chrono::milliseconds callTimeout_ = kDefaultCallTimeout;
+    std::unique_ptr<DriverWorker> worker_;
+    std::shared_ptr<std::vector<int32_t>> scratch_;
 };
 
 // The binding message for a module name.

@@ -1,7 +1,10 @@
 #include "fake_driver.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -10,6 +13,8 @@ std::string g_workspace;
 
 void logCall(int ord) {
     if (g.logCount < zev::test::FakeDriverState::kMaxLog) g.log[g.logCount++] = ord;
+    while (ord == g.holdOrdinal && std::atomic_ref<bool>(g.holding).load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 int32_t o2(int32_t* c) {

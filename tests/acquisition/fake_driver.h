@@ -2,6 +2,7 @@
 // A scriptable driver module for the binding and controller tests: every answer comes from this
 // state, every call is logged by ordinal. The test reaches the module's state through
 // fake_driver_state() after opening the same library itself.
+#include <atomic>
 #include <cstdint>
 
 namespace zev::test {
@@ -24,6 +25,10 @@ struct FakeDriverState {
     uint32_t total = 0, elapsed = 0, live = 0;
     // After ordinal 22 the device reports idle only after this many questions (24); -1 never.
     int idleAfterStopQuestions = 0;
+    // A call of this ordinal does not return while `holding` is set (through std::atomic_ref,
+    // from another thread): a device that hangs.
+    int holdOrdinal = 0;
+    bool holding = false;
     int questionsSinceStop = -1;
 
     int32_t lastPreset = -1, lastStart = -1, lastChannels = -1, lastInterface = -1, lastFlag = -1,

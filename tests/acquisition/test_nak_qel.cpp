@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "acquisition/nak_qel.h"
 #include "acquisition_fixture.h"
 
@@ -206,6 +210,42 @@ TEST(NakQel, AnImpossibleAnswerIsADeviceFaultSaidOncePerCommand) {
     EXPECT_LT(nak.doseChannelI(0), 0);
     EXPECT_EQ(ui.messageCount(), 0);
     EXPECT_EQ(nak.lastFault(), "");
+}
+
+TEST(NakQel, AStalledCallIsReportedAndLaterCallsAnswerAtOnceUntilItReturns) {
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "libzev_fake_driver.so", kPar, ui));
+    fake.state().total = 77;
+    fake.state().holdOrdinal = 24;
+    std::atomic_ref<bool>(fake.state().holding).store(true);
+    nak.setCallTimeout(std::chrono::milliseconds(50));
+    ui.expectMessage();
+    EXPECT_TRUE(nak.idle());  // no answer: as an idle device, so nothing waits on it
+    EXPECT_TRUE(nak.stalled());
+    ASSERT_EQ(ui.messageCount(), 1);
+    EXPECT_EQ(ui.messages()[0].text,
+              "Спектрометр не отвечает: модуль libzev_fake_driver.so, "
+              "операция 24 не ответила за 0.05 с");
+    EXPECT_EQ(nak.lastFault(), ui.messages()[0].text);
+    // Refused without reaching the module, and said only once in the command.
+    fake.clearLog();
+    EXPECT_EQ(nak.totalCounts(), 0u);
+    EXPECT_FALSE(nak.channelCount());
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_EQ(ui.messageCount(), 1);
+
+    // Once the module returns, the calls go through again, in their order.
+    nak.setCallTimeout(std::chrono::seconds(60));
+    std::atomic_ref<bool>(fake.state().holding).store(false);
+    for (int i = 0; i < 60000 && nak.stalled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(nak.stalled());
+    fake.clearLog();
+    EXPECT_EQ(nak.totalCounts(), 77u);
+    EXPECT_EQ(nak.channelCount(), 1024);
+    EXPECT_EQ(fake.calls(), (std::vector<int>{25, 32}));
 }
 
 }  // namespace
