@@ -50,7 +50,7 @@ class DialogCommands : public QObject, public CommandTarget {
     bool frameCommand(int id);
     std::optional<CommandState> frameCommandState(int id) const;
 
-    // What a spectrum view asks for (ViewContext::openDialog and showPeakList).
+    // What a spectrum view asks for (ViewHost::openDialog and showPeakList).
     void openFromView(QWidget* view, TFrameDocument& doc, int command);
     void showPeakList(QWidget* view);
     // "Библиотеки нуклидов..." (also offered by the identification of an empty library).

@@ -62,7 +62,42 @@ class PanelLink : public AccumulationLink {
 
 }  // namespace
 
-QelApp::QelApp(Paths paths, QelAppOptions options) : options_(std::move(options)) {
+class QelApp::ShellViewHost : public ViewHost {
+  public:
+    explicit ShellViewHost(QelApp& app) : app_(app) {}
+    void peakSearch(TFrameDocument& doc) override {
+        if (!app_.ctx_->analysis) return;
+        peakSearchCommand(*app_.ctx_->analysis, doc, [this] { openLibraries(); });
+    }
+    bool identify(TFrameDocument& doc) override {
+        AppContext& c = *app_.ctx_;
+        if (!c.ident || !c.libraries) return false;
+        zev::identify(doc.peaks, c.libraries->library(), *c.ident, c.paramVectors, c.ui,
+                      [this] { openLibraries(); });
+        return true;
+    }
+    void showPeakList(QWidget* view, TFrameDocument&) override {
+        if (app_.dialogs_) app_.dialogs_->showPeakList(view);
+    }
+    void openDialog(QWidget* view, TFrameDocument& doc, int command) override {
+        if (app_.dialogs_) app_.dialogs_->openFromView(view, doc, command);
+    }
+    void save(TFrameDocument& doc) override { doc.commit(); }
+    void dialogHelp(int context) override {
+        app_.frame_->help().showTopic(HelpWindow::Book::Qel, context);
+    }
+
+  private:
+    void openLibraries() {
+        if (app_.dialogs_) app_.dialogs_->openLibraries();
+    }
+    QelApp& app_;
+};
+
+QelApp::QelApp(Paths paths, QelAppOptions options)
+    : options_(std::move(options)),
+      viewHost_(std::make_unique<ShellViewHost>(*this)),
+      viewContext_(*viewHost_) {
     Interaction* ui = options_.ui;
     if (!ui) {
         ownUi_ = std::make_unique<QtInteraction>();
@@ -273,36 +308,12 @@ void QelApp::fillViewContext() {
     viewContext_.settings = &c.viewSettings;
     viewContext_.peakEnv = &c.peakEnv;
     viewContext_.programDir = c.paths.programDir;
-    viewContext_.peakSearch = [this](TFrameDocument& doc) {
-        if (!ctx_->analysis) return;
-        peakSearchCommand(*ctx_->analysis, doc, [this] {
-            if (dialogs_) dialogs_->openLibraries();
-        });
-    };
-    viewContext_.identify = [this](TFrameDocument& doc) {
-        if (!ctx_->ident || !ctx_->libraries) return false;
-        identify(doc.peaks, ctx_->libraries->library(), *ctx_->ident, ctx_->paramVectors, ctx_->ui,
-                 [this] {
-                     if (dialogs_) dialogs_->openLibraries();
-                 });
-        return true;
-    };
-    viewContext_.showPeakList = [this](QWidget* view, TFrameDocument&) {
-        if (dialogs_) dialogs_->showPeakList(view);
-    };
-    viewContext_.openDialog = [this](QWidget* view, TFrameDocument& doc, int command) {
-        if (dialogs_) dialogs_->openFromView(view, doc, command);
-    };
-    viewContext_.save = [](TFrameDocument& doc) { doc.commit(); };
-    viewContext_.dialogHelp = [this](int context) {
-        frame_->help().showTopic(HelpWindow::Book::Qel, context);
-    };
 }
 
 void QelApp::createDialogCommands() {
     FileChooser* files = options_.files ? options_.files : ownFiles_.get();
-    dialogs_ =
-        std::make_unique<DialogCommands>(*ctx_, *docs_, *frame_, *files, viewContext_.dialogHelp);
+    dialogs_ = std::make_unique<DialogCommands>(
+        *ctx_, *docs_, *frame_, *files, [this](int context) { viewHost_->dialogHelp(context); });
     docs_->openProtocol = [this](const std::filesystem::path& p) { dialogs_->openProtocolFile(p); };
 }
 

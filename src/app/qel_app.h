@@ -104,6 +104,9 @@ class QelApp : public QObject, public CommandTarget {
     void fillViewContext();
     void createDialogCommands();
 
+    // What the spectrum views ask of the shell; it outlives them.
+    class ShellViewHost;
+    std::unique_ptr<ShellViewHost> viewHost_;
     ViewContext viewContext_;
     std::unique_ptr<ToneSpeaker> speaker_;
     TDNakop* panel_ = nullptr;

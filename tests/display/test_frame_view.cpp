@@ -252,8 +252,8 @@ void TestFrameView::leftClickSetsTheMarkerAndTheCurrentPeak() {
 void TestFrameView::rightClickLocalizesThePeakUnderTheMarker() {
     ViewFixture f;
     int identified = 0, listShown = 0;
-    f.context.identify = [&](TFrameDocument&) { return ++identified, true; };
-    f.context.showPeakList = [&](QWidget*, TFrameDocument&) { ++listShown; };
+    f.host.onIdentify = [&](TFrameDocument&) { return ++identified, true; };
+    f.host.onShowPeakList = [&](QWidget*, TFrameDocument&) { ++listShown; };
     f.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
     QTest::mouseClick(f.view.get(), Qt::RightButton, {}, QPoint(f.xOf(171), 150));
@@ -402,7 +402,7 @@ void TestFrameView::identificationNamesTheReferencePeak() {
     QCOMPARE(f.ui.messages().at(0).caption, std::string("Идентификация"));
 
     int listShown = 0;
-    f.context.showPeakList = [&](QWidget*, TFrameDocument&) { ++listShown; };
+    f.host.onShowPeakList = [&](QWidget*, TFrameDocument&) { ++listShown; };
     list.insert(peakAt(160, 178, 169.2f, 120.0f));
     list.insert(peakAt(700, 730, 715.6f, 45.0f));
     // Without the identification settings nothing happens.
@@ -410,7 +410,7 @@ void TestFrameView::identificationNamesTheReferencePeak() {
     QCOMPARE(listShown, 0);
 
     int identified = 0;
-    f.context.identify = [&](TFrameDocument&) { return ++identified, true; };
+    f.host.onIdentify = [&](TFrameDocument&) { return ++identified, true; };
     f.view->handleCommand(cmd::Identification, false);
     QCOMPARE(identified, 1);
     QCOMPARE(listShown, 1);
@@ -419,7 +419,7 @@ void TestFrameView::identificationNamesTheReferencePeak() {
     // The search command is the host's whole command (it identifies too): the view adds no
     // identification pass of its own, and shows the list.
     list.removeNearestOrAll(0);
-    f.context.peakSearch = [&](TFrameDocument& d) {
+    f.host.onPeakSearch = [&](TFrameDocument& d) {
         Pic_qel engine(*d.getRecord(), d.peaks, f.peakEnv);
         engine.search();
     };

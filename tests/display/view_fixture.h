@@ -14,6 +14,7 @@
 #include "spectrum/frame_qel.h"
 #include "spectrum/spectrum_env.h"
 #include "spectrum/tframe_document.h"
+#include "support/fake_view_host.h"
 #include "support/scripted_interaction.h"
 
 namespace zev::test {
@@ -75,7 +76,8 @@ struct ViewFixture {
     Notifier notifier;
     ViewSettings settings;
     PeakEnv peakEnv;
-    ViewContext context;
+    FakeViewHost host;
+    ViewContext context{host};
     std::unique_ptr<TFrameDocument> document;
     std::unique_ptr<TFrame_view> view;
 };

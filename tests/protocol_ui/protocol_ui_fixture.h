@@ -27,6 +27,7 @@
 #include "spectrum/spectrum_env.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
+#include "support/fake_view_host.h"
 #include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
@@ -101,7 +102,8 @@ struct ProtocolUiFixture {
     Notifier notifier;
     ViewSettings viewSettings;
     PeakEnv peakEnv;
-    ViewContext context;
+    FakeViewHost host;
+    ViewContext context{host};
     std::unique_ptr<TFrame_view> view;
     ProtocolSetup setup;
     int placed = 0;

@@ -522,7 +522,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             localizationCommand(ctrl);
             return true;
         case cmd::PeakSearch:
-            if (ctx_.peakSearch) ctx_.peakSearch(document_);
+            ctx_.host.peakSearch(document_);
             document_.peaksChanged();
             showPeakListDialog();
             return true;
@@ -537,7 +537,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
         case cmd::SmoothingFilter:
         case cmd::ShowProtocol:
         case cmd::AddToProtocol:
-            if (ctx_.openDialog) ctx_.openDialog(this, document_, id);
+            ctx_.host.openDialog(this, document_, id);
             return true;
         case cmd::SmoothGraph:
             smoothGraph();
@@ -550,7 +550,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             commentsCommand();
             return true;
         case cmd::FileSave:
-            if (ctx_.save) ctx_.save(document_);
+            ctx_.host.save(document_);
             return true;
         case cmd::Repaint:
             incrementalRepaint();
@@ -593,7 +593,7 @@ int TFrame_view::localize(int a, int left, int right, bool forced) {
 void TFrame_view::localizationCommand(bool forced) {
     const int found = localize(plot_->markerChannel(), 0, 0, forced);
     if (found != 0) plot_->setMarkerChannel(found);
-    if (!document_.peaks.empty() && ctx_.identify) ctx_.identify(document_);
+    if (!document_.peaks.empty()) ctx_.host.identify(document_);
     document_.peaksChanged();
     showPeakListDialog();
 }
@@ -610,7 +610,7 @@ void TFrame_view::rightMarkCommand() {
     const int found = localize((r - l) / 2 + l, l, r, false);
     if (found != 0) {
         plot_->setMarkerChannel(found);
-        if (!list.empty() && ctx_.identify) ctx_.identify(document_);
+        if (!list.empty()) ctx_.host.identify(document_);
         document_.peaksChanged();
         showPeakListDialog();
     } else if (ctx_.ui) {
@@ -632,7 +632,7 @@ void TFrame_view::showPeakListDialog() {
     TPicList& list = document_.peaks;
     const int k = list.indexContaining(plot_ ? plot_->markerChannel() : 0);
     list.currentIndex = static_cast<int16_t>(k >= 0 && k < list.count() ? k : 0);
-    if (!list.empty() && ctx_.showPeakList) ctx_.showPeakList(this, document_);
+    if (!list.empty()) ctx_.host.showPeakList(this, document_);
     broadcastPeakList();
 }
 
@@ -642,7 +642,7 @@ void TFrame_view::identificationCommand() {
         if (ctx_.ui) ctx_.ui->message("Нет пиков для идентификации", "Идентификация");
         return;
     }
-    if (!ctx_.identify || !ctx_.identify(document_)) return;
+    if (!ctx_.host.identify(document_)) return;
     static const ViewSettings kDefaults;
     markReferencePeak(list, ctx_.settings ? *ctx_.settings : kDefaults);
     document_.peaksChanged();
@@ -680,7 +680,7 @@ void TFrame_view::appearanceCommand() {
     Ofor record = plot_->attributes().appearance;
     TOform dialog(record, appearanceFile(), this);
     dialog.preview = [this](const Ofor& r) { applyAppearance(r); };
-    dialog.help = ctx_.dialogHelp;
+    dialog.help = [this](int context) { ctx_.host.dialogHelp(context); };
     dialog.exec();
     // Accepted, or cancelled with the record restored to what the window had before.
     const Ofor result = dialog.record();
@@ -697,7 +697,7 @@ void TFrame_view::commentsCommand() {
     Frame_qel* record = this->record();
     if (!record) return;
     ADInfo1 dialog(*record, document_.path().value_or(std::filesystem::path{}), this);
-    dialog.help = ctx_.dialogHelp;
+    dialog.help = [this](int context) { ctx_.host.dialogHelp(context); };
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string bytes = commentForStorage(dialog.comment().toStdString());
     if (bytes != record->commentBytes()) {

@@ -12,7 +12,6 @@
 #include <QPoint>
 #include <QWidget>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,10 +31,33 @@ class Frame_qel;
 class SmoothingWeights;
 struct PeakEnv;
 
+// The commands of a view whose work lives in other subsystems. The application implements it
+// once for every view; it outlives them.
+class ViewHost {
+  public:
+    virtual ~ViewHost() = default;
+    // The peak search command on the view's document (10049): the search over the whole
+    // spectrum, then the identification of the lines and the reference peak, under the wait
+    // cursor. The view only repaints and shows the peak list afterwards.
+    virtual void peakSearch(TFrameDocument& doc) = 0;
+    // Identification of the document's peaks; false when there is nothing to identify with
+    // (then nothing was done).
+    virtual bool identify(TFrameDocument& doc) = 0;
+    // Creates, shows or refreshes the program's one peak list dialog for this view.
+    virtual void showPeakList(QWidget* view, TFrameDocument& doc) = 0;
+    // Commands whose dialogs belong elsewhere: 10052, 10054, 10070, 10030, 10031.
+    virtual void openDialog(QWidget* view, TFrameDocument& doc, int command) = 0;
+    // 24333: saves the document.
+    virtual void save(TFrameDocument& doc) = 0;
+    // "Справка" of the view's dialogs: a context of the dialog help book (93, 98).
+    virtual void dialogHelp(int context) = 0;
+};
+
 // What the view needs from the program around it. The application fills one and hands the same
-// object to every view; the hooks reach Parts that live outside this subsystem. A hook left
-// empty makes its command do nothing.
+// object to every view.
 struct ViewContext {
+    explicit ViewContext(ViewHost& h) : host(h) {}
+
     Interaction* ui = nullptr;
     Notifier* notifier = nullptr;
     const ViewSettings* settings = nullptr;
@@ -44,22 +66,7 @@ struct ViewContext {
     PeakEnv* peakEnv = nullptr;
     // The program directory, where the standard windows keep their appearance files.
     std::filesystem::path programDir;
-
-    // The peak search command on the view's document (10049): the search over the whole
-    // spectrum, then the identification of the lines and the reference peak, under the wait
-    // cursor. The view only repaints and shows the peak list afterwards.
-    std::function<void(TFrameDocument&)> peakSearch;
-    // Identification of the document's peaks; false when the identification settings object
-    // does not exist (then nothing was done).
-    std::function<bool(TFrameDocument&)> identify;
-    // Creates, shows or refreshes the program's one peak list dialog for this view.
-    std::function<void(QWidget* view, TFrameDocument&)> showPeakList;
-    // Commands whose dialogs belong elsewhere: 10052, 10054, 10070, 10030, 10031.
-    std::function<void(QWidget* view, TFrameDocument&, int command)> openDialog;
-    // 24333: saves the document through the document manager.
-    std::function<void(TFrameDocument&)> save;
-    // "Справка" of the view's dialogs: a context of the dialog help book (93, 98).
-    std::function<void(int context)> dialogHelp;
+    ViewHost& host;
 };
 
 // TFrame_view (вид кадра): the spectrum view window.
