@@ -502,7 +502,10 @@ void DocManager::loadIntoActive() {
     WaitCursor wait(ctx_.ui);
     const auto chosen = files_.openFile(QStringLiteral("Открыть"), readFilter(), archDir());
     if (!chosen) return;
-    const std::filesystem::path file = toPath(*chosen);
+    loadFile(toPath(*chosen));
+}
+
+void DocManager::loadFile(const std::filesystem::path& file) {
     // A file that cannot be read has shown its message; the window keeps what it had.
     std::optional<ReadFile> read = readFile(file, false);
     if (!read) return;

@@ -89,7 +89,9 @@ class DocManager : public QObject {
     void open();                                               // 24332
     TFrameDocument* openFile(const std::filesystem::path& p);  // one file of Open or a drop
     void openDropped(const std::vector<std::filesystem::path>& files);
-    void loadIntoActive();                                // 24336
+    void loadIntoActive();  // 24336
+    // The rest of 24336 for a file already chosen (a file dropped on a tool box button).
+    void loadFile(const std::filesystem::path& file);
     void saveAs(TFrameDocument& doc);                     // 24334
     void copySpectrum(QWidget* source, QWidget* target);  // 445
     void activateStandard(int index);                     // 10022...10025

@@ -201,6 +201,11 @@ void QelApp::start() {
         ctx_->ui.beginCommand();
         docs_->openDropped(paths);
     };
+    frame_->toolBox()->fileDropped = [this](int target, const QString& file) {
+        ctx_->ui.beginCommand();
+        docs_->activateStandard(target);
+        docs_->loadFile(toPath(file));
+    };
     frame_->toolBox()->bufferDropped = [this](int source, int target) {
         emit ctx_->notifier.copySpectrum(docs_->standardWindow(source),
                                          docs_->standardWindow(target));

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -108,7 +109,21 @@ void BufferButton::mouseMoveEvent(QMouseEvent* e) {
     QToolButton::mouseMoveEvent(e);
 }
 
+namespace {
+
+// The one local file of a drag from the file manager, or an empty text.
+QString droppedFile(const QMimeData* m) {
+    if (!m || !m->hasUrls() || m->urls().size() != 1 || !m->urls().front().isLocalFile()) return {};
+    return m->urls().front().toLocalFile();
+}
+
+}  // namespace
+
 void BufferButton::dragEnterEvent(QDragEnterEvent* e) {
+    if (!droppedFile(e->mimeData()).isEmpty()) {
+        e->acceptProposedAction();
+        return;
+    }
     auto src = bufferFromMime(e->mimeData());
     if (src && *src != bufferIndex_)
         e->acceptProposedAction();
@@ -117,6 +132,15 @@ void BufferButton::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void BufferButton::dropEvent(QDropEvent* e) {
+    if (const QString file = droppedFile(e->mimeData()); !file.isEmpty()) {
+        // A spectrum file goes into this button's window, as "Загрузить..." would load it.
+        e->acceptProposedAction();
+        const int target = bufferIndex_;
+        QTimer::singleShot(0, this, [this, target, file] {
+            if (fileDropped) fileDropped(target, file);
+        });
+        return;
+    }
     auto src = bufferFromMime(e->mimeData());
     if (!src || *src == bufferIndex_) {
         e->ignore();
@@ -154,6 +178,9 @@ ToolBox::ToolBox(const std::function<QAction*(int)>& actionFor, QWidget* parent)
             b->clipboard = &clipboard_;
             b->bufferDropped = [this](int s, int t) {
                 if (bufferDropped) bufferDropped(s, t);
+            };
+            b->fileDropped = [this](int t, const QString& file) {
+                if (fileDropped) fileDropped(t, file);
             };
             buttons_[buffer] = b;
             addWidget(b);

@@ -20,6 +20,8 @@ class BufferButton : public QToolButton {
 
     // Called with (source, target) buffer indices when a buffer is dropped on this button.
     std::function<void(int, int)> bufferDropped;
+    // Called with (target buffer, file) when a file from the file manager is dropped here.
+    std::function<void(int, const QString&)> fileDropped;
     // The buffer taken by Ctrl+C, shared by the buttons of one tool box; -1 when none.
     int* clipboard = nullptr;
 
@@ -49,6 +51,7 @@ class ToolBox : public QToolBar {
     BufferButton* bufferButton(int bufferIndex) const;
 
     std::function<void(int, int)> bufferDropped;
+    std::function<void(int, const QString&)> fileDropped;
 
   private:
     BufferButton* buttons_[4] = {};

@@ -656,6 +656,22 @@ class TestShell : public QObject {
         QCOMPARE(offered[0].value(0), QStringLiteral("1 of 2 (Sample1, Background)"));
         QCOMPARE(shell.buffer(kBufSignal).record()->liveTime, 898u);
 
+        // A file dropped on a tool box button goes into that button's window.
+        const auto chnSource = arch / "drop.chn";
+        {
+            TFrameDocument probe(shell.app->context().spectrumEnv);
+            probe.open();
+            Frame_qel& r = *probe.getRecord();
+            r.measuredCounts[7] = 4321;
+            r.liveTime = 77;
+            QVERIFY(writeFileAtomic(chnSource, formatChn(r)));
+        }
+        shell.frame().toolBox()->fileDropped(kBufFon, QString::fromStdString(chnSource.string()));
+        QCOMPARE(shell.buffer(kBufFon).record()->measuredCounts[7], 4321);
+        QCOMPARE(shell.buffer(kBufFon).record()->liveTime, 77u);
+        QCOMPARE(shell.buffer(kBufSignal).record()->liveTime, 898u);
+        shell.activate(kBufSignal);
+
         // Save as by the chosen name's format, read back by contents.
         const auto out = arch / "back.chn";
         shell.files.saveFileAnswers.push_back(QString::fromStdString(out.string()));
