@@ -39,6 +39,36 @@ QPolygon polygonOf(const std::vector<PlotPoint>& pts) {
     return poly;
 }
 
+// With more channels than pixel columns most points fall on a column already drawn. A run of
+// more than four points on one column keeps where it enters, its highest and lowest points and
+// where it leaves: the pen still covers the run's whole height on that column, and the edges
+// between columns, which alone give the filled area, are unchanged. Shorter runs (every run
+// while a channel is at least a pixel wide) stay as they are, point for point.
+QPolygon columnEnvelopeOf(const std::vector<PlotPoint>& pts) {
+    QPolygon poly;
+    poly.reserve(static_cast<qsizetype>(std::min<size_t>(pts.size(), 4096)));
+    size_t i = 0;
+    while (i < pts.size()) {
+        size_t end = i + 1;
+        int top = pts[i].y, bottom = pts[i].y;
+        while (end < pts.size() && pts[end].x == pts[i].x) {
+            top = std::min(top, pts[end].y);
+            bottom = std::max(bottom, pts[end].y);
+            ++end;
+        }
+        if (end - i > 4) {
+            const int x = pts[i].x;
+            poly << QPoint(x, pts[i].y) << QPoint(x, top) << QPoint(x, bottom)
+                 << QPoint(x, pts[end - 1].y);
+        } else {
+            for (size_t k = i; k < end; ++k)
+                poly << QPoint(pts[k].x, pts[k].y);
+        }
+        i = end;
+    }
+    return poly;
+}
+
 bool supportsRasterOps(const QPainter& p) {
     const QPaintEngine* e = p.paintEngine();
     return e && e->hasFeature(QPaintEngine::RasterOpModes);
@@ -140,10 +170,14 @@ void PlotPainter::curve(const CurveScene& scene) {
     p_.setPen(curvePen);
     p_.setBackground(toQColor(look_.backgroundColour));
     const auto& pts = scene.points;
+    const auto outline = [this](const std::vector<PlotPoint>& points) {
+        return detail_ == CurveDetail::ColumnEnvelope ? columnEnvelopeOf(points)
+                                                      : polygonOf(points);
+    };
     switch (scene.mode) {
         case kDrawFilled:
             p_.setBrush(toQColor(look_.curveColour));
-            p_.drawPolygon(polygonOf(pts));
+            p_.drawPolygon(outline(pts));
             p_.setBrush(Qt::NoBrush);
             break;
         case kDrawBars:
@@ -152,7 +186,7 @@ void PlotPainter::curve(const CurveScene& scene) {
                 p_.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
             break;
         default:
-            p_.drawPolyline(polygonOf(pts));
+            p_.drawPolyline(outline(pts));
             break;
     }
     if (!scene.peaks.empty()) {
@@ -161,7 +195,7 @@ void PlotPainter::curve(const CurveScene& scene) {
         const QColor hatch = toQColor(look_.peakColour);
         for (const PeakRegion& region : scene.peaks) {
             p_.setBrush(QBrush(hatch, region.backwardHatch ? Qt::BDiagPattern : Qt::FDiagPattern));
-            p_.drawPolygon(polygonOf(region.polygon));
+            p_.drawPolygon(outline(region.polygon));
         }
         p_.setBrush(Qt::NoBrush);
         p_.setBackgroundMode(Qt::TransparentMode);
@@ -210,10 +244,11 @@ void PlotPainter::marker(const MarkerScene& scene) {
     }
 }
 
-void PlotPainter::paint(QPainter& painter, Ind_qel& plot, const PlotFonts& fonts) {
+void PlotPainter::paint(QPainter& painter, Ind_qel& plot, const PlotFonts& fonts,
+                        CurveDetail detail) {
     if (plot.hidden()) return;
     Graf_Par& a = plot.attributes();
-    PlotPainter pp(painter, fonts, a.appearance);
+    PlotPainter pp(painter, fonts, a.appearance, detail);
     const TextWidthFn width = fonts.widthFn();
     if (a.fastRedraw == 1) {
         a.drawMode = kDrawFilled;

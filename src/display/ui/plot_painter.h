@@ -31,10 +31,16 @@ uint32_t fromQColor(const QColor& c);
 // marker, thinnest lines.
 Ofor printAppearance(const Ofor& shown);
 
+// How many of a curve's points are drawn. Both give the same pixels while a channel is at
+// least a pixel wide; with more channels than columns the envelope draws, per pixel column,
+// only the extremes of the channels on it (and where the curve enters and leaves it).
+enum class CurveDetail { ColumnEnvelope, EveryPoint };
+
 class PlotPainter {
   public:
-    PlotPainter(QPainter& painter, const PlotFonts& fonts, const Ofor& appearance)
-        : p_(painter), fonts_(fonts), look_(appearance) {}
+    PlotPainter(QPainter& painter, const PlotFonts& fonts, const Ofor& appearance,
+                CurveDetail detail = CurveDetail::ColumnEnvelope)
+        : p_(painter), fonts_(fonts), look_(appearance), detail_(detail) {}
 
     void grid(const GridScene& scene);
     void curve(const CurveScene& scene);
@@ -42,7 +48,8 @@ class PlotPainter {
 
     // The plot paint: the incremental form while fastRedraw is set (marker removed, filled
     // curve over the old one, marker again; the grid stays), otherwise grid, curve and marker.
-    static void paint(QPainter& painter, Ind_qel& plot, const PlotFonts& fonts);
+    static void paint(QPainter& painter, Ind_qel& plot, const PlotFonts& fonts,
+                      CurveDetail detail = CurveDetail::ColumnEnvelope);
 
   private:
     void gdiLine(int x1, int y1, int x2, int y2);
@@ -51,6 +58,7 @@ class PlotPainter {
     QPainter& p_;
     const PlotFonts& fonts_;
     const Ofor& look_;
+    CurveDetail detail_;
 };
 
 // Renders a whole plot of `plot`'s spectrum into `painter` on a client rectangle of `size`,

@@ -1,0 +1,194 @@
+// The plot painter against a render of every point of the curve: the pixels of a plot whose
+// channels are at least a pixel wide are the same in every drawing mode, and with more channels
+// than pixel columns each column of the curve spans exactly the lowest and highest channel on it
+// (and the step from its neighbours).
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "display/ind_qel.h"
+#include "display/ui/plot_painter.h"
+#include "peaks/pic_qel.h"
+#include "support/sample_spectra.h"
+
+using namespace zev;
+
+namespace {
+
+constexpr int kWidth = 1200;
+constexpr int kHeight = 600;
+
+struct PlotCase {
+    Frame_qel spectrum;
+    TPicList peaks;
+    PlotFonts fonts = PlotFonts::make();
+    std::unique_ptr<Ind_qel> plot;
+
+    PlotCase(int channels, bool withPeaks) : spectrum(sample(channels)) {
+        if (withPeaks) {
+            PeakEnv env;
+            Pic_qel(spectrum, peaks, env).search();
+        }
+        plot = std::make_unique<Ind_qel>(&spectrum, &peaks, PlotRect{0, 0, kWidth, kHeight},
+                                         fonts.charWidth(), fonts.charHeight());
+        plot->attributes().autoscale(
+            *std::max_element(spectrum.displayCounts.begin(), spectrum.displayCounts.end()));
+        plot->setMarkerChannel(channels / 3);
+    }
+
+    static Frame_qel sample(int channels) {
+        test::SampleSpectrum s = test::caesiumSample(3600, 11, 40.0);
+        s.channels = channels;
+        return test::makeSpectrum(s);
+    }
+
+    QImage render(CurveDetail detail) {
+        QImage image(kWidth, kHeight, QImage::Format_RGB32);
+        image.fill(toQColor(plot->attributes().appearance.backgroundColour));
+        QPainter p(&image);
+        PlotPainter::paint(p, *plot, fonts, detail);
+        return image;
+    }
+};
+
+// The first differing pixel, for a readable failure.
+QString firstDifference(const QImage& a, const QImage& b) {
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("(%1, %2): %3 against %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
+    return {};
+}
+
+}  // namespace
+
+class TestPlotPainter : public QObject {
+    Q_OBJECT
+  private slots:
+    void envelopeKeepsThePixels_data();
+    void envelopeKeepsThePixels();
+    void envelopeSpansEachColumnsChannels_data();
+    void envelopeSpansEachColumnsChannels();
+};
+
+void TestPlotPainter::envelopeKeepsThePixels_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("peaks");
+    QTest::addColumn<int>("width");
+    // Channels at least a pixel wide: the whole 1024-channel spectrum and a narrow window of it.
+    for (int mode : {int{kDrawLine}, int{kDrawFilled}, int{kDrawBars}})
+        for (bool log : {false, true})
+            for (bool peaks : {false, true}) {
+                const QByteArray tag = QByteArray("1024 mode ") + QByteArray::number(mode) +
+                                       (log ? " log" : " linear") + (peaks ? " peaks" : "");
+                QTest::newRow(tag.constData()) << 1024 << 0 << 1023 << mode << log << peaks << 0;
+                QTest::newRow((tag + " window").constData())
+                    << 1024 << 600 << 760 << mode << log << peaks << 0;
+            }
+    // Wider pens and the incremental paint of an accumulation.
+    QTest::newRow("1024 line pen 3") << 1024 << 0 << 1023 << int{kDrawLine} << false << true << 3;
+    QTest::newRow("1024 filled pen 2 log")
+        << 1024 << 0 << 1023 << int{kDrawFilled} << true << false << 2;
+}
+
+void TestPlotPainter::envelopeKeepsThePixels() {
+    QFETCH(int, channels);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(int, mode);
+    QFETCH(bool, log);
+    QFETCH(bool, peaks);
+    QFETCH(int, width);
+    PlotCase c(channels, peaks);
+    if (peaks) QVERIFY(!c.peaks.empty());
+    Ind_qel& plot = *c.plot;
+    plot.setLowerByChannel(first);
+    plot.setUpperByChannel(last);
+    plot.setMarkerChannel((first + last) / 2);
+    Graf_Par& a = plot.attributes();
+    a.drawMode = static_cast<int16_t>(mode);
+    a.logMode = log ? 1 : 0;
+    a.appearance.curveWidth = static_cast<int16_t>(width);
+    const QImage every = c.render(CurveDetail::EveryPoint);
+    const QImage envelope = c.render(CurveDetail::ColumnEnvelope);
+    QVERIFY2(every == envelope, qPrintable(firstDifference(every, envelope)));
+
+    // The accumulation's incremental paint over the full picture.
+    QImage everyAgain = every, envelopeAgain = envelope;
+    for (auto [image, detail] : {std::pair{&everyAgain, CurveDetail::EveryPoint},
+                                 std::pair{&envelopeAgain, CurveDetail::ColumnEnvelope}}) {
+        a.fastRedraw = 1;
+        QPainter p(image);
+        PlotPainter::paint(p, plot, c.fonts, detail);
+    }
+    QVERIFY2(everyAgain == envelopeAgain, qPrintable(firstDifference(everyAgain, envelopeAgain)));
+}
+
+void TestPlotPainter::envelopeSpansEachColumnsChannels_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("log");
+    QTest::newRow("16383 linear") << 16383 << false;
+    QTest::newRow("16383 log") << 16383 << true;
+    QTest::newRow("4096 linear") << 4096 << false;
+    QTest::newRow("2000 log") << 2000 << true;
+}
+
+void TestPlotPainter::envelopeSpansEachColumnsChannels() {
+    QFETCH(int, channels);
+    QFETCH(bool, log);
+    PlotCase c(channels, false);
+    Graf_Par& a = c.plot->attributes();
+    a.logMode = log ? 1 : 0;
+    a.gridOn = 0;
+    a.appearance.backgroundColour = rgbColour(0, 0, 0);
+    a.appearance.curveColour = rgbColour(255, 255, 255);
+    a.appearance.gridColour = rgbColour(0, 0, 255);
+    a.appearance.markerColour = rgbColour(0, 0, 0);  // the exclusive-or line changes nothing
+    const QImage image = c.render(CurveDetail::ColumnEnvelope);
+
+    // The channels' heights per pixel column, from the curve the plot computes.
+    const CurveScene scene = c.plot->paintCurve();
+    const PlotRect r = c.plot->plotRect();
+    QVERIFY(!scene.hidden);
+    QVERIFY(static_cast<int>(scene.points.size()) > 2 * r.width());
+    std::vector<int> top(kWidth, kHeight), bottom(kWidth, -1);
+    for (size_t i = 1; i + 1 < scene.points.size(); ++i) {
+        const PlotPoint& p = scene.points[i];
+        top[p.x] = std::min(top[p.x], p.y);
+        bottom[p.x] = std::max(bottom[p.x], p.y);
+    }
+    const QRgb curve = qRgb(255, 255, 255);
+    int columns = 0;
+    for (int x = r.left; x < r.right - 1; ++x) {
+        if (bottom[x] < 0) continue;
+        ++columns;
+        for (int y = top[x]; y <= bottom[x]; ++y)
+            QVERIFY2(image.pixel(x, y) == curve, qPrintable(QStringLiteral("column %1, row %2, "
+                                                                           "channels %3..%4")
+                                                                .arg(x)
+                                                                .arg(y)
+                                                                .arg(top[x])
+                                                                .arg(bottom[x])));
+        // Nothing above the column's highest channel but what the step from a neighbour draws.
+        const int reach = std::min({top[x], x > r.left ? top[x - 1] : top[x], top[x + 1]});
+        for (int y = r.top; y < reach; ++y)
+            QVERIFY2(
+                image.pixel(x, y) != curve,
+                qPrintable(QStringLiteral("column %1, row %2 above %3").arg(x).arg(y).arg(reach)));
+    }
+    QCOMPARE(columns, r.width() - 1);
+}
+
+QTEST_MAIN(TestPlotPainter)
+#include "test_plot_painter.moc"
