@@ -313,6 +313,7 @@ void QelApp::fillViewContext() {
     viewContext_.settings = &c.viewSettings;
     viewContext_.peakEnv = &c.peakEnv;
     viewContext_.programDir = c.paths.programDir;
+    viewContext_.appearanceForNewWindows = &appearanceForNewWindows_;
 }
 
 void QelApp::createDialogCommands() {

@@ -108,6 +108,7 @@ class QelApp : public QObject, public CommandTarget {
     class ShellViewHost;
     std::unique_ptr<ShellViewHost> viewHost_;
     ViewContext viewContext_;
+    std::optional<Ofor> appearanceForNewWindows_;
     std::unique_ptr<ToneSpeaker> speaker_;
     TDNakop* panel_ = nullptr;
     std::unique_ptr<AccumulationLink> panelLink_;

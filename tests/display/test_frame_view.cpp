@@ -68,6 +68,7 @@ class TestFrameView : public QObject {
     void appearanceDialogPreviewsAndCancelRestoresThePreDialogLook();
     void appearanceForAllWindows();
     void appearanceSchemes();
+    void appearanceForAllWindowsReachesWindowsOpenedLater();
     void appearanceFilesFollowTheStandardIndex();
     void bmpExportWritesASixteenColourBitmap();
     void incrementalRepaintDuringAccumulation();
@@ -506,6 +507,29 @@ void TestFrameView::appearanceForAllWindows() {
     QCOMPARE(f.attrs().appearance.markerWidth, int16_t(5));
     QCOMPARE(otherView->plot()->attributes().appearance.markerWidth, int16_t(5));
     delete otherView;
+}
+
+void TestFrameView::appearanceForAllWindowsReachesWindowsOpenedLater() {
+    ViewFixture f;
+    std::optional<Ofor> forNew;
+    f.context.appearanceForNewWindows = &forNew;
+    whenShown<TOform>([](TOform* d) {
+        d->findChild<QPushButton*>("classicScheme")->click();
+        d->findChild<QPushButton*>("button109")->click();
+    });
+    f.view->handleCommand(cmd::Appearance, false);
+    QVERIFY(forNew);
+    ViewFixture second;
+    auto later = std::make_unique<TFrame_view>(*second.document, kBufNone, f.context);
+    QCOMPARE(later->plot()->attributes().appearance.gridColour, 0u);
+    QCOMPARE(later->plot()->attributes().appearance.applyToAll, int16_t(0));
+    // "Установить" alone is this window's business only.
+    whenShown<TOform>([](TOform* d) {
+        d->findChild<QPushButton*>("readableScheme")->click();
+        d->findChild<QPushButton*>("button108")->click();
+    });
+    f.view->handleCommand(cmd::Appearance, false);
+    QCOMPARE(forNew->gridColour, 0u);
 }
 
 void TestFrameView::appearanceSchemes() {

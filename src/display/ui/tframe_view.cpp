@@ -133,6 +133,8 @@ TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContex
     }
 
     rebuildPlot();
+    if (ctx_.appearanceForNewWindows && *ctx_.appearanceForNewWindows)
+        plot_->attributes().appearance = **ctx_.appearanceForNewWindows;
     loadAppearanceFile();
     plot_->attributes().appearance.applyToAll = 0;
     placeInputs(false);
@@ -685,6 +687,7 @@ void TFrame_view::appearanceCommand() {
     // Accepted, or cancelled with the record restored to what the window had before.
     const Ofor result = dialog.record();
     applyAppearance(result);
+    if (result.applyToAll && ctx_.appearanceForNewWindows) *ctx_.appearanceForNewWindows = result;
     if (result.applyToAll && ctx_.notifier) {
         const auto bytes = result.toRecordBytes();
         emit ctx_.notifier->applyAppearance(nullptr,

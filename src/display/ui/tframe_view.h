@@ -67,6 +67,10 @@ struct ViewContext {
     // The program directory, where the standard windows keep their appearance files.
     std::filesystem::path programDir;
     ViewHost& host;
+    // The look last given to all windows with "Для всех окон" in this session: windows opened
+    // afterwards start with it (a standard window's own appearance file still comes first).
+    // Null: every window starts with the default look.
+    std::optional<Ofor>* appearanceForNewWindows = nullptr;
 };
 
 // TFrame_view (вид кадра): the spectrum view window.
