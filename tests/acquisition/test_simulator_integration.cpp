@@ -143,9 +143,11 @@ TEST(SimulatorIntegration, AnAccumulationKilledMidwayIsRecoveredFromItsJournalAn
     c.continueAccumulation();
     rig.runToIdle(c);
     ASSERT_EQ(c.state(), State::Idle);
-    // The device counts whole seconds of a real-valued live time: the kept part may lose the
-    // fraction of its last second.
-    EXPECT_GE(s.liveTime, static_cast<uint32_t>(kPreset) - 1);
+    // The real time reached the preset exactly; the device counts whole seconds of a
+    // real-valued live time, so each of the two parts may lose the fraction of its last second.
+    EXPECT_EQ(c.indicators().remaining, "0");
+    EXPECT_EQ(c.indicators().progressPermille, 1000);
+    EXPECT_GE(s.liveTime, static_cast<uint32_t>(kPreset) - 2);
     EXPECT_LE(s.liveTime, static_cast<uint32_t>(kPreset));
     uint64_t grown = 0;
     for (size_t i = 0; i < s.measuredCounts.size(); ++i) {
