@@ -31,9 +31,6 @@ MainSettings MainSettings::read(const Profile& p, const Paths& paths) {
     s.reperFile = paths.mapStoredPath(s.reperFileText);
     s.polyFile = paths.mapStoredPath(s.polyFileText);
 
-    s.eraz = realInRange(p, "qelpic", "eraz", "8.0", 0.1, 20.0, 8.0);
-    s.eRaz = realInRange(p, "qelpic", "e_eraz", "0.662", 0.1, 4.0, 0.662);
-
     s.stabWorkEnable = p.getInt("main", "StabWorkEnable", 1);
     s.disableAdvHardFlag = p.getInt("main", "DisableAdvHardFlag", 0);
     s.zone = ReferenceZone::read(p);

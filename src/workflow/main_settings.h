@@ -23,10 +23,6 @@ struct MainSettings {
     std::filesystem::path reperFile;
     std::filesystem::path polyFile;
 
-    // qelpic
-    double eraz = 8.0;
-    double eRaz = 0.662;  // key e_eraz
-
     // main
     int stabWorkEnable = 1;
     int disableAdvHardFlag = 0;
@@ -59,8 +55,9 @@ struct MainSettings {
     // record's arrays.
     int allSpChFor(int channelCount) const;
 
-    // Reads the sections in the order qeldir, qelfile, qelpic, main, badtime, qeldriver. A
-    // missing file gives the defaults; a real outside its range keeps the built-in value.
+    // Reads the sections in the order qeldir, qelfile, main, badtime, qeldriver (qelpic is the
+    // peak search's, loadSearchParameters). A missing file gives the defaults; a real outside
+    // its range keeps the built-in value.
     static MainSettings read(const Profile& profile, const Paths& paths);
 
     // "qeldriver"/"NKanal" as it is now: at start-up and at exit.

@@ -55,6 +55,7 @@ TEST_F(SearchParameterSettings, StartUpTakesOnlyValuesInsideTheRanges) {
         {"10.5", "1.332", 10.5f, 1.332f}, {"25", "4.0", 8.0f, 0.662f},
         {"0.1", "0.1", 8.0f, 0.662f},     {"19.99", "3.99", 19.99f, 3.99f},
         {"abc", "", 8.0f, 0.662f},        {"12abc", "0.5x", 12.0f, 0.5f},
+        {"20.0", "1.33", 8.0f, 1.33f},    {"19.5", "abc", 19.5f, 0.662f},
     };
     for (const Case& c : cases) {
         Profile p = Profile::parse("");

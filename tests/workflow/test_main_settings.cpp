@@ -23,8 +23,6 @@ TEST(MainSettings, MissingFileGivesTheDefaults) {
     EXPECT_EQ(s.archDir, p.defaultArchDir);
     EXPECT_EQ(s.reperFile, p.defaultReperFile);
     EXPECT_EQ(s.polyFile, p.defaultPolyFile);
-    EXPECT_DOUBLE_EQ(s.eraz, 8.0);
-    EXPECT_DOUBLE_EQ(s.eRaz, 0.662);
     EXPECT_EQ(s.stabWorkEnable, 1);
     EXPECT_EQ(s.zone.kRepMin, 250);
     EXPECT_EQ(s.zone.kRepMax, 730);
@@ -45,13 +43,6 @@ TEST(MainSettings, RealsOutsideTheirRangeAreIgnored) {
         double expected;
     };
     const Case cases[] = {
-        {"qelpic", "eraz", "25", &MainSettings::eraz, 8.0},
-        {"qelpic", "eraz", "20.0", &MainSettings::eraz, 8.0},
-        {"qelpic", "eraz", "19.5", &MainSettings::eraz, 19.5},
-        {"qelpic", "eraz", "0.1", &MainSettings::eraz, 8.0},
-        {"qelpic", "e_eraz", "4.0", &MainSettings::eRaz, 0.662},
-        {"qelpic", "e_eraz", "1.33", &MainSettings::eRaz, 1.33},
-        {"qelpic", "e_eraz", "abc", &MainSettings::eRaz, 0.662},
         {"badtime", "IRQ_work_time", "12.5", &MainSettings::irqWorkTime, 12.5},
         {"badtime", "IRQ_work_time", "300", &MainSettings::irqWorkTime, 0.0},
         {"badtime", "Chanel_Convert_time", "-1", &MainSettings::chanelConvertTime, 0.0},
