@@ -4,11 +4,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
 
+#include "acquisition/accumulation_journal.h"
 #include "acquisition/ui/accumulation_panel.h"
 #include "app/app_context.h"
 #include "app/app_setup.h"
@@ -17,6 +20,7 @@
 #include "app_test_support.h"
 #include "dose/ui/adnas_doza.h"
 #include "dose/ui/tdoza_dlg.h"
+#include "platform/atomic_file.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
 #include "spectrum/frame_qel.h"
@@ -27,8 +31,9 @@ using namespace zev::test;
 namespace {
 
 struct Program {
-    Program() {
+    explicit Program(const std::function<void(Program&)>& beforeStart = {}) {
         writePrivateProfileString("simulator", "speed", "100", ws.dir() / "simulator.ini");
+        if (beforeStart) beforeStart(*this);
         QelAppOptions o;
         o.ui = &ui;
         o.files = &files;
@@ -101,6 +106,42 @@ class TestAccumulationPanel : public QObject {
         QCOMPARE(p.record().measuredCounts, p.record().displayCounts);
         QVERIFY(p.record().liveTime > 0);
         QVERIFY(p.counter("static108").trimmed().toLongLong() > 200);
+    }
+
+    // A crash 120 s into a 300 s exposure: the program offers it back at start, shows its counts
+    // and times, and "Продолжить" runs it to its preset.
+    void anInterruptedAccumulationIsOfferedBackAndContinued() {
+        Frame_qel before(1024, Repers{}, 0);
+        for (int i = 0; i < 1024; ++i)
+            before.displayCounts[static_cast<size_t>(i)] = 3;
+        before.liveTime = 118;
+        AccumulationJournal j;
+        j.preset = 300;
+        j.realTime = 120;
+        j.liveTime = 118;
+        j.channels = 1024;
+        Program p([&](Program& q) {
+            QVERIFY(
+                writeFileAtomic(accumulationJournalPath(q.ws.paths()), journalBytes(j, before)));
+            q.ui.expectMessage(Answer::Yes);
+        });
+        QCOMPARE(p.ui.messageCount(), 1);
+        QVERIFY(p.ui.messages()[0].text.find("(118 с)?") != std::string::npos);
+        QCOMPARE(p.record().displayCounts, before.displayCounts);
+        QCOMPARE(p.record().liveTime, 118u);
+        QCOMPARE(p.counter("remaining"), QStringLiteral("180"));
+        QCOMPARE(p.panel().findChild<QProgressBar*>("progress")->value(), 400);
+        QPushButton* go = p.button("continueButton");
+        QVERIFY(go->isEnabled());
+        p.ui.allowAnyMessages(Answer::Ok);  // a stabilization may report that it failed
+        QTest::mouseClick(go, Qt::LeftButton);
+        QVERIFY(p.panel().isRunning());
+        QVERIFY(!go->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!p.panel().isRunning(), 15000);
+        QCOMPARE(p.counter("remaining"), QStringLiteral("0"));
+        QCOMPARE(p.panel().findChild<QProgressBar*>("progress")->value(), 1000);
+        QVERIFY(p.record().measuredCounts[500] >= 3);
+        QVERIFY(!std::filesystem::exists(accumulationJournalPath(p.ws.paths())));
     }
 
     void copyingIntoTheRunningAccumulationAsks() {
