@@ -22,6 +22,7 @@
 #include "app/app_setup.h"
 #include "app/archive_dir_dialog.h"
 #include "app/buffer_drag.h"
+#include "app/dialog_commands.h"
 #include "app/main_frame.h"
 #include "app/qel_app.h"
 #include "app/tool_box.h"
@@ -33,6 +34,9 @@
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/help_window.h"
+#include "protocol/protocol_journal.h"
+#include "protocol/ui/ad_prot_viev.h"
+#include "protocol/ui/protocol_session.h"
 #include "spectrum/frame_qel.h"
 #include "spectrum/qel_file.h"
 #include "support/temp_dir.h"
@@ -48,11 +52,11 @@ std::string text(const QString& s) {
 
 // One started program on a fresh workspace, with fake views and scripted answers.
 struct Shell {
-    explicit Shell(const std::function<void(TestWorkspace&)>& prepare = {},
-                   int startupMessages = 0) {
+    explicit Shell(const std::function<void(TestWorkspace&)>& prepare = {}, int startupMessages = 0,
+                   Answer startupAnswer = Answer::Ok) {
         if (prepare) prepare(ws);
         for (int i = 0; i < startupMessages; ++i)
-            ui.expectMessage(Answer::Ok);
+            ui.expectMessage(startupAnswer);
         QelAppOptions o;
         o.ui = &ui;
         o.files = &files;
@@ -273,6 +277,23 @@ class TestShell : public QObject {
         shell.buffer(kBufFon).peaks.insert(TPic{});
         shell.buffer(kBufFon).peaksChanged();
         QCOMPARE(table->table()->rowCount(), 1);
+    }
+
+    // Unsaved protocol text a crash left behind is offered back when the program starts.
+    void theProtocolTextOfACrashedSessionIsOfferedBack() {
+        Shell shell(
+            [](TestWorkspace& ws) {
+                writeFileAtomic(protocolJournalPath(ws.paths()),
+                                protocolJournalBytes({1700000000, "Образец 12\nне сохранено\n"}));
+            },
+            1, Answer::Yes);
+        QCOMPARE(shell.ui.messageCount(), 1);
+        QVERIFY(shell.ui.messages()[0].text.rfind("Восстановить несохранённый текст протокола",
+                                                  0) == 0);
+        ADProtViev* view = shell.app->dialogs().protocol().view();
+        QVERIFY(view);
+        QCOMPARE(view->text(), std::string("Образец 12\nне сохранено\n"));
+        QVERIFY(view->isModified());
     }
 
     void loadIsDisabledWhileTheProtocolIsActive() {
