@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -58,6 +59,7 @@ class TestFrameView : public QObject {
     void followPeakIsClearedByWindowCommandsOnly();
     void commandStatesOfTheView();
     void leftClickSetsTheMarkerAndTheCurrentPeak();
+    void markerMovesReachTheScreen();
     void rightClickLocalizesThePeakUnderTheMarker();
     void arrowKeysMoveTheMarkerAndWrapAtTheLastChannel();
     void scaleAndZoomKeys();
@@ -777,6 +779,37 @@ void TestFrameView::paintedPlotsShowCurveHatchingAndMarker() {
     f.view->handleCommand(cmd::WholeSpectrum, false);
     save("filled.png");
     QVERIFY(std::filesystem::file_size(dir / "filled.png") > 1000);
+}
+
+void TestFrameView::markerMovesReachTheScreen() {
+    // The window copies only what a marker move changed; what is on the screen must still be
+    // the whole picture, old lines gone and the readout current.
+    ViewFixture f;
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.view->handleCommand(cmd::AutoScale, false);
+    QCoreApplication::processEvents();
+    for (int channel : {169, 170, 400, 12, 1000, 399}) {
+        f.view->moveMarkerTo(channel);
+        QCoreApplication::processEvents();
+    }
+    const QImage screen = f.view->screen()
+                              ->grabWindow(f.view->winId())
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
+    const QImage picture = f.view->currentImage();
+    QCOMPARE(screen.size(), picture.size());
+    // The two energy inputs are child windows over the picture.
+    const QRegion inputs =
+        QRegion(f.view->fromInput()->geometry()) + QRegion(f.view->toInput()->geometry());
+    int differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (!inputs.contains(QPoint(x, y)) && screen.pixel(x, y) != picture.pixel(x, y))
+                ++differing;
+    QCOMPARE(differing, 0);
+    QCOMPARE(picture.pixel(f.xOf(399), 3), qRgb(255, 255, 127));
+    QCOMPARE(picture.pixel(f.xOf(169), 3), qRgb(0, 0, 128));
 }
 
 void TestFrameView::printFormIsBlackOnWhite() {

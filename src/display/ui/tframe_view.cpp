@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleHints>
 #include <QUrl>
 #include <algorithm>
@@ -316,7 +317,18 @@ void TFrame_view::paintMarkerOnCanvas(bool withReadout) {
     if (canvasStale_ || canvas_.size() != size()) return;
     QPainter p(&canvas_);
     PlotPainter(p, fonts_, plot_->attributes().appearance).marker(scene);
-    update();
+    // Only the marker's column and the readout strip changed: the window copies just those.
+    QRegion changed;
+    if (scene.drawLine) {
+        const int half = std::max<int>(plot_->attributes().appearance.markerWidth, 1) / 2 + 1;
+        changed += QRect(QPoint(scene.x - half, std::min(scene.y1, scene.y2)),
+                         QPoint(scene.x + half, std::max(scene.y1, scene.y2)));
+    }
+    if (scene.readout) {
+        const PlotRect& s = scene.readout->strip;
+        changed += QRect(QPoint(s.left - 1, s.top - 1), QPoint(s.right, s.bottom));
+    }
+    if (!changed.isEmpty()) update(changed);
 }
 
 void TFrame_view::moveMarkerTo(int channel) {
