@@ -143,11 +143,15 @@ TEST(SimulatorIntegration, AnAccumulationKilledMidwayIsRecoveredFromItsJournalAn
     c.continueAccumulation();
     rig.runToIdle(c);
     ASSERT_EQ(c.state(), State::Idle);
-    // The real time reached the preset exactly; the device counts whole seconds of a
+    // The real time reached the preset exactly. The journal took its live and real times from
+    // the running device one call after the other, and at this speed a call lasts simulated
+    // seconds (more on a loaded machine): without dead time their difference is what the
+    // continuation cannot know it missed. Beyond that the device counts whole seconds of a
     // real-valued live time, so each of the two parts may lose the fraction of its last second.
     EXPECT_EQ(c.indicators().remaining, "0");
     EXPECT_EQ(c.indicators().progressPermille, 1000);
-    EXPECT_GE(s.liveTime, static_cast<uint32_t>(kPreset) - 2);
+    const uint32_t readSkew = expected.realTime - std::min(expected.realTime, expected.liveTime);
+    EXPECT_GE(s.liveTime + readSkew + 2, static_cast<uint32_t>(kPreset)) << "skew " << readSkew;
     EXPECT_LE(s.liveTime, static_cast<uint32_t>(kPreset));
     uint64_t grown = 0;
     for (size_t i = 0; i < s.measuredCounts.size(); ++i) {
