@@ -85,6 +85,14 @@ class TestAccumulationPanel : public QObject {
         p.exposure()->clear();
         QTest::keyClicks(p.exposure(), "12a 3-");
         QCOMPARE(p.exposure()->text(), QStringLiteral("12 3"));
+        // The frame cannot be narrower than its panel: a 1024-pixel wide screen shows it whole,
+        // with a long device fault in it too.
+        QVERIFY2(p.panel().minimumSizeHint().width() <= 1000,
+                 qPrintable(QString::number(p.panel().minimumSizeHint().width())));
+        p.panel().findChild<QLabel*>("deviceFault")->setText(QString(300, QLatin1Char('x')));
+        QVERIFY(p.panel().minimumSizeHint().width() <= 1000);
+        QVERIFY(p.exposure()->width() >=
+                p.exposure()->fontMetrics().horizontalAdvance(QStringLiteral("86400")));
     }
 
     void anExposureRunsToItsEndOnTheSimulator() {

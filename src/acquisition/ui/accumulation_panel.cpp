@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "dose/ui/adnas_doza.h"
 #include "dose/ui/tdoza_dlg.h"
@@ -70,16 +71,27 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     deadTime_->setMinimumWidth(50);
     fault_->setObjectName(QStringLiteral("deviceFault"));
     fault_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    // A long fault text is cut in the panel (the whole of it is in its message box), never widening
+    // the frame beyond the screen.
+    fault_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Only digits and blanks, as the exposure field always took.
     exposure_->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), exposure_));
     exposure_->setMaxLength(static_cast<int>(AccumulationController::kMaxExposureText));
     exposure_->setMaximumWidth(110);
+    // Wide enough for the longest preset an operator types (a day is 86400 s).
+    exposure_->setMinimumWidth(
+        exposure_->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     for (QPushButton* b : {start_, stop_, reset_, continue_})
         b->setAutoDefault(false);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 3, 6, 3);
+    // Two rows: in one the frame would be wider than a 1280-pixel screen, and the frame cannot
+    // be narrower than its panel.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(6, 3, 6, 3);
+    rows->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    rows->addLayout(row);
     row->addWidget(new QLabel(QStringLiteral("Экспоз"), this));
     row->addWidget(exposure_);
     row->addSpacing(8);
@@ -94,14 +106,17 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     row->addWidget(rate_);
     row->addWidget(new QLabel(QStringLiteral("Таймер"), this));
     row->addWidget(time_);
-    row->addSpacing(8);
-    row->addWidget(new QLabel(QStringLiteral("Осталось, с"), this));
-    row->addWidget(remaining_);
-    row->addWidget(progress_);
-    row->addWidget(new QLabel(QStringLiteral("Мёртвое время, %"), this));
-    row->addWidget(deadTime_);
-    row->addSpacing(8);
-    row->addWidget(fault_, 1);
+    row->addStretch(1);
+    auto* progressRow = new QHBoxLayout;
+    rows->addLayout(progressRow);
+    progressRow->addWidget(new QLabel(QStringLiteral("Осталось, с"), this));
+    progressRow->addWidget(remaining_);
+    progressRow->addWidget(progress_);
+    progressRow->addSpacing(8);
+    progressRow->addWidget(new QLabel(QStringLiteral("Мёртвое время, %"), this));
+    progressRow->addWidget(deadTime_);
+    progressRow->addSpacing(8);
+    progressRow->addWidget(fault_, 1);
 
     indicationTimer_->setObjectName(QStringLiteral("timer1"));
     pollTimer_->setObjectName(QStringLiteral("timer25"));
