@@ -162,7 +162,8 @@ void TestPlotPainter::envelopeSpansEachColumnsChannels() {
     const PlotRect r = c.plot->plotRect();
     QVERIFY(!scene.hidden);
     QVERIFY(static_cast<int>(scene.points.size()) > 2 * r.width());
-    std::vector<int> top(kWidth, kHeight), bottom(kWidth, -1);
+    // The last channel ends on the plot's right edge, one past its last column.
+    std::vector<int> top(kWidth + 1, kHeight), bottom(kWidth + 1, -1);
     for (size_t i = 1; i + 1 < scene.points.size(); ++i) {
         const PlotPoint& p = scene.points[i];
         top[p.x] = std::min(top[p.x], p.y);
