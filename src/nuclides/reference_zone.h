@@ -21,7 +21,7 @@ struct ReferenceZone {
     int32_t kRepMax = kDefaultKRepMax;  // "KRepMax"
     double sRepMin = kDefaultSRepMin;   // "SRepMin", integers in the file
     double sRepMax = kDefaultSRepMax;   // "SRepMax"
-    bool noReper = false;   // "NoReperFlag": work without a reference peak
+    bool noReper = false;               // "NoReperFlag": work without a reference peak
 
     static ReferenceZone read(const Profile& mainSettings);
 };

@@ -7,7 +7,7 @@
 namespace zev {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic milliseconds (never jumps at midnight or when the wall clock is set).
     virtual int64_t monotonicMs() const = 0;
@@ -16,7 +16,7 @@ public:
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     int64_t monotonicMs() const override {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -27,10 +27,13 @@ public:
 // For tests. It starts on 14 November 2023 at 22:13:20 UTC: a two-digit day of the month in every
 // zone, so a stamp written and read back keeps its bytes.
 class ManualClock : public Clock {
-public:
+  public:
     int64_t monotonicMs() const override { return ms; }
     std::time_t wallTime() const override { return wall; }
-    void advance(int64_t deltaMs) { ms += deltaMs; wall += deltaMs / 1000; }
+    void advance(int64_t deltaMs) {
+        ms += deltaMs;
+        wall += deltaMs / 1000;
+    }
     int64_t ms = 0;
     std::time_t wall = 1700000000;
 };

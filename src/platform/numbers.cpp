@@ -18,18 +18,20 @@ namespace {
 // A C locale for this thread while a number is formatted; the process locale (set by Qt from
 // the environment) is left alone.
 class CLocaleScope {
-public:
+  public:
     CLocaleScope() {
         static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
         old_ = uselocale(c);
     }
     ~CLocaleScope() { uselocale(old_); }
 
-private:
+  private:
     locale_t old_;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -82,10 +84,12 @@ double textToNumber(std::string_view s) {
     size_t start = i;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    while (i < s.size() && isDigit(s[i]))
+        ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+        while (i < s.size() && isDigit(s[i]))
+            ++i, ++digits;
     }
     if (digits == 0) return 0.0;
     size_t end = i;
@@ -93,7 +97,8 @@ double textToNumber(std::string_view s) {
         size_t j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
         size_t expDigits = 0;
-        while (j < s.size() && isDigit(s[j])) ++j, ++expDigits;
+        while (j < s.size() && isDigit(s[j]))
+            ++j, ++expDigits;
         if (expDigits > 0) end = j;
     }
     // The validated span holds only characters strtod reads the same in the C locale, and
@@ -113,7 +118,8 @@ double textToNumber(std::string_view s) {
 
 int32_t textToInt(std::string_view s) {
     size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
     int64_t v = 0;
@@ -133,7 +139,9 @@ int32_t textToInt(std::string_view s) {
 namespace {
 // A finite argument whose result is NaN (domain error) or infinite from a finite argument of a
 // function that only overflows upwards is treated by each wrapper below explicitly.
-double zeroUnlessFinite(double r) { return std::isnan(r) ? 0.0 : r; }
+double zeroUnlessFinite(double r) {
+    return std::isnan(r) ? 0.0 : r;
+}
 }  // namespace
 
 double mlog(double x) {
@@ -148,15 +156,15 @@ double mexp(double x) {
     if (std::isnan(x)) return 0.0;
     double r = std::exp(x);
     if (r == 0.0 || (std::fpclassify(r) == FP_SUBNORMAL)) return 0.0;  // underflow
-    return r;  // an overflow keeps HUGE_VAL
+    return r;                                                          // an overflow keeps HUGE_VAL
 }
 double mpow(double x, double y) {
     if (std::isnan(x) || std::isnan(y)) return 0.0;
-    if (x == 0.0 && y < 0.0) return 0.0;                       // singularity
-    if (x < 0.0 && std::floor(y) != y) return 0.0;            // domain error
+    if (x == 0.0 && y < 0.0) return 0.0;            // singularity
+    if (x < 0.0 && std::floor(y) != y) return 0.0;  // domain error
     double r = std::pow(x, y);
     if (r != 0.0 && std::fpclassify(r) == FP_SUBNORMAL) return 0.0;
-    if (r == 0.0 && x != 0.0) return 0.0;                      // underflow
+    if (r == 0.0 && x != 0.0) return 0.0;  // underflow
     return zeroUnlessFinite(r);
 }
 double matan(double x) {

@@ -11,7 +11,7 @@ enum class LoadStatus : int { Ok = 0, BadFormat = 1, OutOfMemory = 2 };
 
 template <class T>
 class Result {
-public:
+  public:
     Result(T value) : value_(std::move(value)) {}
     static Result failure(LoadStatus status, std::string message = {}) {
         Result r;
@@ -30,7 +30,7 @@ public:
     T& operator*() { return *value_; }
     const T& operator*() const { return *value_; }
 
-private:
+  private:
     Result() = default;
     std::optional<T> value_;
     LoadStatus status_ = LoadStatus::Ok;

@@ -40,7 +40,7 @@ inline constexpr int kDefaultAllSpChNumber = 1023;
 struct SigMinusFonOptions {
     // Channels the subtraction runs over (setting AllSpChNumber).
     int allSpChNumber = kDefaultAllSpChNumber;
-    int advSubFonMode = 0;     // 0: gain-ratio index mapping; else energy interpolation
+    int advSubFonMode = 0;  // 0: gain-ratio index mapping; else energy interpolation
     bool keepNegatives = false;
 };
 

@@ -33,7 +33,7 @@ struct SpectrumEnv;
 // What the signal-minus-background computation takes from the main settings ("main" section).
 struct SubtractionSettings {
     int allSpChNumber = kDefaultAllSpChNumber;  // "AllSpChNumber", as stored
-    int advSubFonMode = 0;     // "AdvSubFonMode"
+    int advSubFonMode = 0;                      // "AdvSubFonMode"
 
     // AllSpChNumber for a record of n channels, kept inside the record so it can index it.
     int allSpChFor(int channelCount) const;

@@ -28,9 +28,7 @@
 
 namespace zev::acceptance {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<SpeSpectrum> readSpe(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

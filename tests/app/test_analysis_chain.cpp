@@ -61,13 +61,13 @@ class QueuedFiles : public FileChooser {
 
 // What the operator does for one scenario, and what zev-cli is told to do the same.
 struct ChainScenario {
-    bool efficiency = true;       // the calibration holds efficiency points
-    bool natural = true;          // ... and the natural-radionuclide sensitivities
-    bool background = true;       // a background is loaded (zev-cli: --no-background without)
-    bool loadCalibration = false; // "Загрузить" of the efficiency calibrations (--calibration)
-    bool byPeaks = true;          // activity by peaks is computed
-    bool byNatural = true;        // activity by the natural-radionuclide windows is computed
-    int results = 2;              // "Результат вычислений" messages on the way
+    bool efficiency = true;        // the calibration holds efficiency points
+    bool natural = true;           // ... and the natural-radionuclide sensitivities
+    bool background = true;        // a background is loaded (zev-cli: --no-background without)
+    bool loadCalibration = false;  // "Загрузить" of the efficiency calibrations (--calibration)
+    bool byPeaks = true;           // activity by peaks is computed
+    bool byNatural = true;         // activity by the natural-radionuclide windows is computed
+    int results = 2;               // "Результат вычислений" messages on the way
 };
 Q_DECLARE_METATYPE(ChainScenario)
 
@@ -85,15 +85,12 @@ class TestAnalysisChain : public QObject {
 void TestAnalysisChain::theProgramsProtocolEntryIsTheTextOfZevCli_data() {
     QTest::addColumn<ChainScenario>("scenario");
     QTest::newRow("peaks and both activity methods") << ChainScenario{};
-    QTest::newRow("peaks only") << ChainScenario{.efficiency = false,
-                                                 .natural = false,
-                                                 .byPeaks = false,
-                                                 .byNatural = false,
-                                                 .results = 0};
+    QTest::newRow("peaks only") << ChainScenario{
+        .efficiency = false, .natural = false, .byPeaks = false, .byNatural = false, .results = 0};
     QTest::newRow("activity by peaks")
         << ChainScenario{.natural = false, .byNatural = false, .results = 1};
-    QTest::newRow("no background") << ChainScenario{
-        .natural = false, .background = false, .byNatural = false, .results = 1};
+    QTest::newRow("no background")
+        << ChainScenario{.natural = false, .background = false, .byNatural = false, .results = 1};
     QTest::newRow("a calibration loaded") << ChainScenario{.loadCalibration = true};
 }
 

@@ -3,9 +3,9 @@
 // session of the default workspace. The first byte picks how the rest becomes the spectrum:
 // as the text of a .QEL file, or as raw 16-bit channel contents with a live time, which reaches
 // the peak engine with shapes no file reader would let through.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
 #include "fuzz_support.h"
@@ -28,7 +28,8 @@ struct Session {
     zev::WorkstationSetup setup;
     Session() {
         const std::filesystem::path ws = zev::fuzz::scratchDir() / "analysis";
-        require(zev::prepareWorkspace(ws, std::filesystem::path(ZEV_SOURCE_RESOURCES) / "workspace"));
+        require(
+            zev::prepareWorkspace(ws, std::filesystem::path(ZEV_SOURCE_RESOURCES) / "workspace"));
         setup = zev::WorkstationSetup::start(zev::Paths::fromWorkspace(ws), ui);
         require(setup.libraryLoaded);
     }

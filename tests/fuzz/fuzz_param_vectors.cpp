@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     // The file reader agrees with the text reader.
     zev::ParamVectors loaded;
-    const zev::ParamLoad status = zev::loadParamVectorsFromFile(
-        zev::fuzz::scratchFile("AKPROB.REP", bytes), loaded, nullptr);
+    const zev::ParamLoad status =
+        zev::loadParamVectorsFromFile(zev::fuzz::scratchFile("AKPROB.REP", bytes), loaded, nullptr);
     require((status == zev::ParamLoad::Ok) == read.has_value());
     if (!read) return 0;
     require(loaded == *read);

@@ -11,10 +11,10 @@ using zev::fuzz::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const zev::sim::SimSettings s = zev::sim::parseSimSettings(zev::fuzz::bytesOf(data, size));
-    for (double v : {s.speed, s.deadTimeUs, s.resolution, s.sourceScale, s.backgroundScale,
-                     s.temperature, s.temperatureDrift, s.temperatureSwing, s.temperaturePeriod,
-                     s.gainTempco, s.lightTempco, s.pulserRate, s.pulserChannel, s.pulserFwhm,
-                     s.battery, s.batteryDischarge, s.doseRate})
+    for (double v :
+         {s.speed, s.deadTimeUs, s.resolution, s.sourceScale, s.backgroundScale, s.temperature,
+          s.temperatureDrift, s.temperatureSwing, s.temperaturePeriod, s.gainTempco, s.lightTempco,
+          s.pulserRate, s.pulserChannel, s.pulserFwhm, s.battery, s.batteryDischarge, s.doseRate})
         require(std::isfinite(v));
     require(s.speed > 0 && s.resolution > 0);
     (void)zev::sim::scenarioName(s.scenario);

@@ -21,7 +21,8 @@ TEST(Codepage, CyrillicRoundTripsThroughEveryPage) {
 
 TEST(Codepage, EveryCp1251ByteSurvivesUtf8IncludingTheUndefined0x98) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
     EXPECT_EQ(utf8ToCp1251(cp1251ToUtf8(all)), all);
     EXPECT_EQ(cp1251ToUtf8("\x98"), "\xC2\x98");  // U+0098, our choice for the hole
     EXPECT_EQ(cp1251ToUtf8("\xA0"), "\xC2\xA0");  // the no-break space
@@ -36,7 +37,8 @@ TEST(Codepage, UnmappableAndInvalidInputBecomesQuestionMarks) {
     std::mt19937 rng(7);
     for (int i = 0; i < 200; ++i) {
         std::string junk(static_cast<size_t>(rng() % 64), '\0');
-        for (auto& c : junk) c = static_cast<char>(rng());
+        for (auto& c : junk)
+            c = static_cast<char>(rng());
         std::string a = utf8ToCp1251(junk), b = utf8ToCp866(junk);
         EXPECT_LE(a.size(), junk.size());
         EXPECT_LE(b.size(), junk.size());

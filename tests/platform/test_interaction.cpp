@@ -9,7 +9,8 @@ TEST(Interaction, MessageOnceShowsAKeyOncePerCommand) {
     test::ScriptedInteraction ui;
     ui.expectMessage();
     ui.expectMessage();
-    for (int i = 0; i < 5; ++i) ui.messageOnce("akprob", "Невозможно загрузить файл градуировки", "ZEV");
+    for (int i = 0; i < 5; ++i)
+        ui.messageOnce("akprob", "Невозможно загрузить файл градуировки", "ZEV");
     EXPECT_EQ(ui.messageCount(), 1);
     ui.beginCommand();
     ui.messageOnce("akprob", "Невозможно загрузить файл градуировки", "ZEV");

@@ -18,11 +18,20 @@ TEST(FormatG, MatchesTheStreamDefaultOfSixSignificantDigits) {
         double v;
         const char* text;
     } cases[] = {
-        {0.0, "0"},          {0.662, "0.662"},       {4.0, "4"},           {1e-5, "1e-05"},
-        {100000.0, "100000"}, {1000000.0, "1e+06"},  {123456789.0, "1.23457e+08"},
-        {-2.5, "-2.5"},       {860.16, "860.16"},    {0.1 + 0.2, "0.3"},   {20.0, "20"},
+        {0.0, "0"},
+        {0.662, "0.662"},
+        {4.0, "4"},
+        {1e-5, "1e-05"},
+        {100000.0, "100000"},
+        {1000000.0, "1e+06"},
+        {123456789.0, "1.23457e+08"},
+        {-2.5, "-2.5"},
+        {860.16, "860.16"},
+        {0.1 + 0.2, "0.3"},
+        {20.0, "20"},
     };
-    for (const auto& c : cases) EXPECT_EQ(formatG(c.v), c.text) << c.v;
+    for (const auto& c : cases)
+        EXPECT_EQ(formatG(c.v), c.text) << c.v;
 }
 
 TEST(FormatGeneral, WritesWhatPrintfWritesForEveryPrecisionAndMagnitude) {
@@ -71,13 +80,19 @@ TEST(TextToNumber, TakesOnlyALeadingDecimalNumber) {
         const char* text;
         double v;
     } cases[] = {
-        {"8.0", 8.0},      {"  0.662 MeV", 0.662}, {"-12", -12.0},   {"+3.5e2x", 350.0},
-        {"1e", 1.0},       {".5", 0.5},            {"5.", 5.0},      {"", 0.0},
-        {"abc", 0.0},      {"nan", 0.0},           {"inf", 0.0},     {"-infinity", 0.0},
-        {"0x1A", 0.0},     {"3,5", 3.0},           {"-", 0.0},       {".", 0.0},
-        {"1e-3", 0.001},   {"\t7", 7.0},           {"2e+", 2.0},
+        {"8.0", 8.0},    {"  0.662 MeV", 0.662},
+        {"-12", -12.0},  {"+3.5e2x", 350.0},
+        {"1e", 1.0},     {".5", 0.5},
+        {"5.", 5.0},     {"", 0.0},
+        {"abc", 0.0},    {"nan", 0.0},
+        {"inf", 0.0},    {"-infinity", 0.0},
+        {"0x1A", 0.0},   {"3,5", 3.0},
+        {"-", 0.0},      {".", 0.0},
+        {"1e-3", 0.001}, {"\t7", 7.0},
+        {"2e+", 2.0},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(textToNumber(c.text), c.v) << c.text;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(textToNumber(c.text), c.v) << c.text;
 }
 
 TEST(TextToNumber, ReadsEveryDecimalTextAsStrtodDoes) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/tframe_document.h"
 #include "spectrum_fixtures.h"

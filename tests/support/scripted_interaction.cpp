@@ -58,6 +58,8 @@ std::vector<RecordedCall> ScriptedInteraction::messages() const {
     return out;
 }
 
-int ScriptedInteraction::messageCount() const { return static_cast<int>(messages().size()); }
+int ScriptedInteraction::messageCount() const {
+    return static_cast<int>(messages().size());
+}
 
 }  // namespace zev::test

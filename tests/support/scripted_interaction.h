@@ -21,7 +21,7 @@ struct RecordedCall {
 };
 
 class ScriptedInteraction : public Interaction {
-public:
+  public:
     // Answers for the next message boxes, in order.
     void expectMessage(Answer answer = Answer::Ok) { answers_.push_back(answer); }
     // Answers for the next input boxes (std::nullopt = Cancel).
@@ -42,7 +42,7 @@ public:
     bool allAnswersUsed() const { return answers_.empty() && inputs_.empty(); }
     bool waitCursor = false;
 
-private:
+  private:
     std::vector<RecordedCall> calls_;
     std::deque<Answer> answers_;
     std::deque<std::optional<std::string>> inputs_;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "spectrum/frame_qel.h"
 #include "interchange/spectrum_io.h"
+#include "spectrum/frame_qel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

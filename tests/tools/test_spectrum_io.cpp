@@ -6,9 +6,9 @@
 #include <limits>
 #include <numeric>
 
+#include "interchange/spectrum_io.h"
 #include "json_writer.h"
 #include "platform/numbers.h"
-#include "interchange/spectrum_io.h"
 #include "support/sample_spectra.h"
 #include "tools/json_value.h"
 
