@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -212,7 +216,20 @@ TEST(NakQel, AnImpossibleAnswerIsADeviceFaultSaidOncePerCommand) {
     EXPECT_EQ(nak.lastFault(), "");
 }
 
+// The monotonic clock as the library sees it is not the kernel's: a tool that fakes time has
+// moved it. A time-out waits for a monotonic deadline in the kernel, so it would never come.
+bool monotonicClockIsFaked() {
+    timespec kernel{};
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &kernel);
+    const auto library = std::chrono::steady_clock::now().time_since_epoch();
+    const auto real =
+        std::chrono::seconds(kernel.tv_sec) + std::chrono::nanoseconds(kernel.tv_nsec);
+    return std::chrono::abs(library - real) > std::chrono::hours(1);
+}
+
 TEST(NakQel, AStalledCallIsReportedAndLaterCallsAnswerAtOnceUntilItReturns) {
+    if (monotonicClockIsFaked())
+        GTEST_SKIP() << "the monotonic clock is faked: no time-out can expire";
     FakeDriver fake;
     ScriptedInteraction ui;
     Nak_qel nak;
