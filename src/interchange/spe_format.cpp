@@ -57,7 +57,9 @@ ImportReport parseSpe(std::string_view text, Frame_qel& record, MeasurementTimes
     std::vector<std::pair<std::string, std::vector<std::string_view>>> sections;
     for (std::string_view line : splitLines(text)) {
         const std::string_view t = trim(line);
-        if (!t.empty() && t.front() == '$') {
+        // A section opens in the first column only: the writer keeps a comment line that starts
+        // with "$" inside its section by a leading blank.
+        if (!line.empty() && line.front() == '$') {
             std::string_view name = t.substr(1);
             const std::size_t colon = name.find(':');
             sections.push_back({std::string(trim(name.substr(0, colon))), {}});
