@@ -318,4 +318,19 @@ std::string binningNote(std::size_t fileChannels, int binning) {
         fileChannels, binning, fileChannels / static_cast<std::size_t>(binning));
 }
 
+std::optional<std::tm> calendarTime(int year, int month, int day, int hour, int minute,
+                                    int second) {
+    if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return tm;
+}
+
 }  // namespace zev::interchange

@@ -51,6 +51,9 @@ void setDeviceTag(Frame_qel& r, std::string_view tag);
 std::string deviceTag(const Frame_qel& r);
 // Calendar fields to a stamp, as the program writes its own.
 void setStamp(Frame_qel& r, std::tm tm);
+// A calendar date and time read from a file (month 1..12, years 1900..9999, a leap second
+// allowed), or nothing when a field is out of its range.
+std::optional<std::tm> calendarTime(int year, int month, int day, int hour, int minute, int second);
 
 struct Polynomial {
     std::vector<double> c;  // keV: E(x) = c0 + c1 x + c2 x^2 + ...

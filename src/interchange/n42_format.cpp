@@ -146,17 +146,9 @@ std::optional<std::tm> dateTime(std::string_view s) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
     char sep = 0;
     if (std::sscanf(t.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &y, &mo, &d, &sep, &h, &mi, &sec) != 7 ||
-        (sep != 'T' && sep != ' ') || y < 1900 || y > 9999 || mo < 1 || mo > 12 || d < 1 ||
-        d > 31 || h > 23 || h < 0 || mi < 0 || mi > 59 || sec < 0 || sec > 60)
+        (sep != 'T' && sep != ' '))
         return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = sec;
-    return tm;
+    return calendarTime(y, mo, d, h, mi, sec);
 }
 
 // Channel counts, expanded from "CountedZeroes" when the file says so.

@@ -184,16 +184,8 @@ ImportReport parseSpe(std::string_view text, Frame_qel& record, MeasurementTimes
             std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d", &mo, &dd, &yy, &hh, &mi, &ss);
         if (got >= 3) {
             if (yy < 100) yy += yy < 70 ? 2000 : 1900;
-            if (mo >= 1 && mo <= 12 && dd >= 1 && dd <= 31 && yy >= 1900 && yy <= 9999 && hh >= 0 &&
-                hh <= 23 && mi >= 0 && mi <= 59 && ss >= 0 && ss <= 60) {
-                std::tm tm{};
-                tm.tm_year = yy - 1900;
-                tm.tm_mon = mo - 1;
-                tm.tm_mday = dd;
-                tm.tm_hour = hh;
-                tm.tm_min = mi;
-                tm.tm_sec = ss;
-                setStamp(r, tm);
+            if (const auto tm = calendarTime(yy, mo, dd, hh, mi, ss)) {
+                setStamp(r, *tm);
                 dated = true;
             }
         }
