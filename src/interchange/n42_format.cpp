@@ -9,6 +9,7 @@
 // ChannelData is plain or "CountedZeroes" (a 0 followed by the number of zero channels).
 // Durations are ISO-8601 ("PT598.25S", "P1DT2H"). The 2012 layout is written.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -408,8 +409,12 @@ std::string documentUuid(std::string_view bytes) {
                    static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull));
 }
 
+// ISO-8601 has no exponent, so the shortest round-trip digits are written in fixed notation
+// ("PT9000000S", not "PT9e+06S"); the buffer holds the longest fixed double there is.
 std::string durationText(double seconds) {
-    return "PT" + shortest(seconds) + "S";
+    char buf[1100];
+    const auto r = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed);
+    return "PT" + std::string(buf, r.ptr) + "S";
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
 #pragma once
 // What every interchange reader must do with any bytes: give a reason or records that hold
 // together, whose file written again reads back with the same counts.
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "interchange/spectrum_io.h"
 
 namespace zev::fuzz {
-
-inline void require(bool ok) {
-    if (!ok) std::abort();
-}
 
 inline void checkImport(std::string_view bytes, const char* name, SpectrumFormat format) {
     const Frame_qel like(1024, Repers{}, 0);

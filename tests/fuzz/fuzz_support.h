@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,8 +12,12 @@
 
 namespace zev::fuzz {
 
-inline void require(bool ok) {
-    if (!ok) std::abort();
+// The line goes to stderr first: a CI log shows only the tail of a crash report, and a bare
+// abort does not say which invariant broke.
+inline void require(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    if (ok) return;
+    std::fprintf(stderr, "invariant broken at %s:%d\n", file, line);
+    std::abort();
 }
 
 inline std::string_view bytesOf(const uint8_t* data, std::size_t size) {

@@ -171,6 +171,21 @@ TEST(InterchangeRoundTrip, N42KeepsAScaleOfManyPointsExactly) {
     EXPECT_EQ(writeLosses(r, SpectrumFormat::Chn).size(), 1u);
 }
 
+// Shortest digits of such times come out with an exponent, which ISO-8601 durations do not have.
+TEST(InterchangeRoundTrip, N42DurationsOfAnyLengthReadBack) {
+    for (const MeasurementTimes times : {MeasurementTimes{9.0e6, 9.0e6}, MeasurementTimes{1.0e-5, 2.5e-7},
+                                         MeasurementTimes{4294967295.0, 1.0e9}}) {
+        SCOPED_TRACE(*times.liveTime);
+        Frame_qel r = sample(64);
+        const std::string bytes = spectrumFileBytes(r, SpectrumFormat::N42, times);
+        EXPECT_EQ(bytes.find("e+"), std::string::npos);
+        const SpectrumImport back = importSpectra(bytes, "x.n42", blank());
+        ASSERT_TRUE(back.ok()) << back.report.error;
+        EXPECT_EQ(back.spectra[0].times.liveTime, times.liveTime);
+        EXPECT_EQ(back.spectra[0].times.realTime, times.realTime);
+    }
+}
+
 TEST(InterchangeRoundTrip, ChnWritesNegativeCountsAsZeroAndSaysSo) {
     Frame_qel r = sample(64);
     r.measuredCounts[3] = -5;
