@@ -173,8 +173,9 @@ TEST(InterchangeRoundTrip, N42KeepsAScaleOfManyPointsExactly) {
 
 // Shortest digits of such times come out with an exponent, which ISO-8601 durations do not have.
 TEST(InterchangeRoundTrip, N42DurationsOfAnyLengthReadBack) {
-    for (const MeasurementTimes times : {MeasurementTimes{9.0e6, 9.0e6}, MeasurementTimes{1.0e-5, 2.5e-7},
-                                         MeasurementTimes{4294967295.0, 1.0e9}}) {
+    for (const MeasurementTimes times :
+         {MeasurementTimes{9.0e6, 9.0e6}, MeasurementTimes{1.0e-5, 2.5e-7},
+          MeasurementTimes{4294967295.0, 1.0e9}}) {
         SCOPED_TRACE(*times.liveTime);
         Frame_qel r = sample(64);
         const std::string bytes = spectrumFileBytes(r, SpectrumFormat::N42, times);
