@@ -392,8 +392,8 @@ void QelApp::shutdown() {
     for (int i = kBufFon; i <= kBufNakop; ++i) {
         const auto* view =
             qobject_cast<const TFrame_view*>(docs_->viewOf(docs_->standardDocument(i)));
-        if (view && !view->appearanceFile().empty() && !view->saveAppearance())
-            reportSettingsWriteFailure(ctx_->ui, view->appearanceFile());
+        if (view && !view->appearance().file().empty() && !view->appearance().save())
+            reportSettingsWriteFailure(ctx_->ui, view->appearance().file());
     }
     if (wave_) wave_->stop();
     if (speaker_) {

@@ -448,10 +448,10 @@ void TestFrameView::appearanceRecordFromTheNotifier() {
 
     QByteArray bad = recordBytes(look);
     bad.chop(1);
-    QVERIFY(!f.view->applyAppearanceRecord(bad));
+    QVERIFY(!f.view->appearance().applyRecord(bad));
     Ofor wide = look;
     wide.curveWidth = 500;
-    QVERIFY(!f.view->applyAppearanceRecord(recordBytes(wide)));
+    QVERIFY(!f.view->appearance().applyRecord(recordBytes(wide)));
     QCOMPARE(f.attrs().appearance.curveWidth, int16_t(1));
 }
 
@@ -465,7 +465,7 @@ void TestFrameView::appearanceDialogPreviewsAndCancelRestoresThePreDialogLook() 
     // The window's look differs from its file when the dialog opens.
     Ofor before = f.attrs().appearance;
     before.backgroundColour = rgbColour(0, 0, 90);
-    f.view->applyAppearance(before);
+    f.view->appearance().apply(before);
 
     const Ofor peakBefore = f.attrs().appearance;
     std::vector<uint32_t> previewed;
@@ -560,13 +560,13 @@ void TestFrameView::appearanceFilesFollowTheStandardIndex() {
         ViewFixture sig(1024, kBufSignal, dir);
         Ofor look = sig.attrs().appearance;
         look.gridColour = rgbColour(9, 9, 9);
-        sig.view->applyAppearance(look);
+        sig.view->appearance().apply(look);
         // A user window whose title names a standard buffer keeps away from its file.
         ViewFixture user(1024, kBufNone, dir);
         user.document->setTitle("Сигнал1.QEL - ");
         look.gridColour = rgbColour(7, 7, 7);
-        user.view->applyAppearance(look);
-        QVERIFY(user.view->appearanceFile().empty());
+        user.view->appearance().apply(look);
+        QVERIFY(user.view->appearance().file().empty());
     }
     QCOMPARE(std::filesystem::file_size(dir / "Sig.ofo"), 26u);
     QCOMPARE(readAppearanceFile(dir / "Sig.ofo")->gridColour, rgbColour(9, 9, 9));

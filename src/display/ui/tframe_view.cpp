@@ -15,7 +15,6 @@
 
 #include "display/ui/adinfo1.h"
 #include "display/ui/tinput.h"
-#include "display/ui/toform.h"
 #include "display/view_texts.h"
 #include "display/window_commands.h"
 #include "peaks/pic_qel.h"
@@ -23,11 +22,9 @@
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
-#include "platform/paths.h"
 #include "platform/ui/command_ids.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/frame_qel.h"
-#include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
 
 namespace zev {
@@ -117,6 +114,8 @@ TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContex
       document_(document),
       standardIndex_(standardIndex),
       ctx_(context),
+      appearance_(*this, standardIndex, context),
+      markup_(*this, context),
       fonts_(PlotFonts::make()) {
     setObjectName(QStringLiteral("TFrame_view"));
     setFocusPolicy(Qt::StrongFocus);
@@ -134,10 +133,7 @@ TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContex
     }
 
     rebuildPlot();
-    if (ctx_.appearanceForNewWindows && *ctx_.appearanceForNewWindows)
-        plot_->attributes().appearance = **ctx_.appearanceForNewWindows;
-    loadAppearanceFile();
-    plot_->attributes().appearance.applyToAll = 0;
+    appearance_.loadInitial();
     placeInputs(false);
     // A window opened on a spectrum already read (Open, a dropped file) shows it scaled to its
     // counts, as one copied or loaded into an existing window does.
@@ -146,7 +142,7 @@ TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContex
     listenerId_ = document_.addListener([this](int what) { documentChanged(what); });
     if (Notifier* n = ctx_.notifier) {
         connect(n, &Notifier::applyAppearance, this, [this](QWidget* view, const QByteArray& r) {
-            if (view == nullptr || view == this) applyAppearanceRecord(r);
+            if (view == nullptr || view == this) appearance_.applyRecord(r);
         });
         connect(n, &Notifier::paintPlotToBmp, this,
                 [this](QWidget* view, const QString& path, bool* ok) {
@@ -155,7 +151,9 @@ TFrame_view::TFrame_view(TFrameDocument& document, int standardIndex, ViewContex
                     if (ok) *ok = done;
                 });
         connect(n, &Notifier::currentPeakChanged, this, [this](int index, TFrameDocument* doc) {
-            if (doc == &document_) selectPeak(index);
+            if (doc != &document_) return;
+            syncPlot();
+            markup_.selectPeak(index);
         });
     }
     setWindowTitle(QString::fromStdString(document_.title()));
@@ -166,35 +164,11 @@ TFrame_view::~TFrame_view() {
     // that is half gone.
     fromInput_->disconnect(this);
     toInput_->disconnect(this);
-    saveAppearance();
+    appearance_.save();
     if (listenerId_) document_.removeListener(listenerId_);
 }
 
-std::filesystem::path TFrame_view::appearanceFile() const {
-    if (standardIndex_ < 0 || standardIndex_ > 3 || ctx_.programDir.empty()) return {};
-    const std::string_view name = appearanceFileName(standardIndex_);
-    std::filesystem::path found = findCaseInsensitive(ctx_.programDir, name);
-    return found.empty() ? ctx_.programDir / std::string(name) : found;
-}
-
-void TFrame_view::loadAppearanceFile() {
-    if (auto r = readAppearanceFile(appearanceFile())) {
-        Ofor& a = plot_->attributes().appearance;
-        const int16_t keep = a.applyToAll;
-        a = *r;
-        a.applyToAll = keep;
-    }
-}
-
-bool TFrame_view::saveAppearance() const {
-    const auto file = appearanceFile();
-    if (file.empty() || !plot_) return false;
-    return writeAppearanceFile(file, plot_->attributes().appearance);
-}
-
 Frame_qel* TFrame_view::record() const {
-    // The document owns the record and may replace it (a revert, a failed load); the view never
-    // opens it on its own.
     return const_cast<Frame_qel*>(document_.record());
 }
 
@@ -345,10 +319,6 @@ void TFrame_view::setMarkerFromX(int x) {
     moveMarkerTo(*c);
 }
 
-void TFrame_view::broadcastPeakList() {
-    if (ctx_.notifier) emit ctx_.notifier->peakListChanged(this, &document_);
-}
-
 void TFrame_view::mousePressEvent(QMouseEvent* e) {
     syncPlot();
     const int x = static_cast<int>(e->position().x());
@@ -358,11 +328,7 @@ void TFrame_view::mousePressEvent(QMouseEvent* e) {
         if (!plot_) return;
         plot_->followPeak = 0;
         setMarkerFromX(x);
-        TPicList& list = document_.peaks;
-        const int nearest = list.nearestByCentre(plot_->markerChannel());
-        list.currentIndex =
-            static_cast<int16_t>(nearest >= 0 && nearest < list.count() ? nearest : 0);
-        broadcastPeakList();
+        markup_.takeNearestAsCurrent();
         pressPos_ = e->position().toPoint();
         dragArmed_ = true;
     } else if (e->button() == Qt::RightButton) {
@@ -462,7 +428,6 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
     if (!plot_ || plot_->hidden() || !document_.record()) return true;
     Ind_qel& plot = *plot_;
     Graf_Par& a = plot.attributes();
-    TPicList& list = document_.peaks;
     if (clearsFollowPeak(id)) plot.followPeak = 0;
     plot.bringMarkerIntoWindow();
     const int m = plot.markerChannel();
@@ -519,32 +484,28 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
                               ctx_.settings ? ctx_.settings->allSpChNumber : kDefaultAllSpChNumber);
             break;
         case cmd::MarkLeft:
-            list.setLeftMark(m);
+            markup_.markLeft();
             break;
         case cmd::MarkRight:
-            rightMarkCommand();
+            markup_.markRight();
             break;
         case cmd::CancelMark:
-            cancelPeakCommand();
+            markup_.cancelAtMarker();
             return true;
         case cmd::CancelAllMarks:
-            list.removeNearestOrAll(0);
-            document_.peaksChanged();
-            broadcastPeakList();
+            markup_.cancelAll();
             return true;
         case cmd::Localize:
-            localizationCommand(ctrl);
+            markup_.localizeAtMarker(ctrl);
             return true;
         case cmd::PeakSearch:
-            ctx_.host.peakSearch(document_);
-            document_.peaksChanged();
-            showPeakListDialog();
+            markup_.search();
             return true;
         case cmd::PeakParameters:
-            showPeakListDialog();
+            markup_.showPeakList();
             return true;
         case cmd::Identification:
-            identificationCommand();
+            markup_.identify();
             return true;
         case cmd::IdentificationTolerance:
         case cmd::PeakSearchSettings:
@@ -558,7 +519,7 @@ bool TFrame_view::handleCommand(int id, bool ctrl) {
             document_.countsChanged();
             return true;
         case cmd::Appearance:
-            appearanceCommand();
+            appearance_.edit();
             return true;
         case cmd::Comments:
             commentsCommand();
@@ -595,74 +556,6 @@ void TFrame_view::incrementalRepaint() {
     document_.setDirty(true);
 }
 
-int TFrame_view::localize(int a, int left, int right, bool forced) {
-    Frame_qel* record = this->record();
-    if (!record || !ctx_.peakEnv) return 0;
-    Pic_qel engine(*record, document_.peaks, *ctx_.peakEnv);
-    if (forced) engine.forced = 1;
-    engine.ui = ctx_.ui;
-    return engine.localize(a, left, right);
-}
-
-void TFrame_view::localizationCommand(bool forced) {
-    const int found = localize(plot_->markerChannel(), 0, 0, forced);
-    if (found != 0) plot_->setMarkerChannel(found);
-    if (!document_.peaks.empty()) ctx_.host.identify(document_);
-    document_.peaksChanged();
-    showPeakListDialog();
-}
-
-void TFrame_view::rightMarkCommand() {
-    TPicList& list = document_.peaks;
-    const int l = list.takeLeftMark();
-    if (l == 0) {
-        if (ctx_.ui) ctx_.ui->message("Отметьте сперва левую границу!", "Разметка спектра");
-        return;
-    }
-    list.leftMark = 0;
-    const int r = plot_->markerChannel();
-    const int found = localize((r - l) / 2 + l, l, r, false);
-    if (found != 0) {
-        plot_->setMarkerChannel(found);
-        if (!list.empty()) ctx_.host.identify(document_);
-        document_.peaksChanged();
-        showPeakListDialog();
-    } else if (ctx_.ui) {
-        ctx_.ui->beep();
-    }
-}
-
-void TFrame_view::cancelPeakCommand() {
-    TPicList& list = document_.peaks;
-    const int m = plot_->markerChannel();
-    list.removeNearestOrAll(m);
-    document_.peaksChanged();
-    const int k = list.indexContaining(m);
-    list.currentIndex = static_cast<int16_t>(k >= 0 && k < list.count() ? k : 0);
-    broadcastPeakList();
-}
-
-void TFrame_view::showPeakListDialog() {
-    TPicList& list = document_.peaks;
-    const int k = list.indexContaining(plot_ ? plot_->markerChannel() : 0);
-    list.currentIndex = static_cast<int16_t>(k >= 0 && k < list.count() ? k : 0);
-    if (!list.empty()) ctx_.host.showPeakList(this, document_);
-    broadcastPeakList();
-}
-
-void TFrame_view::identificationCommand() {
-    TPicList& list = document_.peaks;
-    if (list.empty()) {
-        if (ctx_.ui) ctx_.ui->message("Нет пиков для идентификации", "Идентификация");
-        return;
-    }
-    if (!ctx_.host.identify(document_)) return;
-    static const ViewSettings kDefaults;
-    markReferencePeak(list, ctx_.settings ? *ctx_.settings : kDefaults);
-    document_.peaksChanged();
-    showPeakListDialog();
-}
-
 void TFrame_view::smoothGraph() {
     Frame_qel* record = this->record();
     if (!record) return;
@@ -675,37 +568,6 @@ void TFrame_view::smoothGraph() {
     if (ctx_.ui) wait.emplace(*ctx_.ui);
     // Every channel of the spectrum, whatever its length.
     smoothCounts(std::span<int32_t>(record->displayCounts), *weights);
-}
-
-void TFrame_view::applyAppearance(const Ofor& record) {
-    if (!plot_) return;
-    plot_->attributes().appearance = record;
-    invalidatePlot();
-}
-
-bool TFrame_view::applyAppearanceRecord(const QByteArray& bytes) {
-    auto r = Ofor::fromRecordBytes(std::string_view(bytes.constData(), bytes.size()));
-    if (!r) return false;
-    applyAppearance(*r);
-    return true;
-}
-
-void TFrame_view::appearanceCommand() {
-    Ofor record = plot_->attributes().appearance;
-    TOform dialog(record, appearanceFile(), this);
-    dialog.preview = [this](const Ofor& r) { applyAppearance(r); };
-    dialog.help = [this](int context) { ctx_.host.dialogHelp(context); };
-    dialog.exec();
-    // Accepted, or cancelled with the record restored to what the window had before.
-    const Ofor result = dialog.record();
-    applyAppearance(result);
-    if (result.applyToAll && ctx_.appearanceForNewWindows) *ctx_.appearanceForNewWindows = result;
-    if (result.applyToAll && ctx_.notifier) {
-        const auto bytes = result.toRecordBytes();
-        emit ctx_.notifier->applyAppearance(nullptr,
-                                            QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                                       static_cast<qsizetype>(bytes.size())));
-    }
 }
 
 void TFrame_view::commentsCommand() {
@@ -743,30 +605,6 @@ bool TFrame_view::paintToBmp(const QString& path) {
     if (!ok && ctx_.ui)
         ctx_.ui->message("Ошибка записи BMP - файла", "", Buttons::Ok, Icon::Exclamation);
     return ok;
-}
-
-bool TFrame_view::selectPeak(int index) {
-    syncPlot();
-    TPicList& list = document_.peaks;
-    if (list.empty() || !plot_ || plot_->hidden()) return false;
-    int d = index == Notifier::kMoveMarkerToCurrent ? list.currentIndex : index;
-    d = std::clamp(d, 0, list.count() - 1);
-    const TPic& p = list.at(d);
-    const int channel = truncToInt32(p.channel);
-    if (plot_->followPeak == 1) {
-        plot_->setMarkerChannel(channel);
-        plot_->unfoldToNearestPeak();
-        invalidatePlot();
-        return true;
-    }
-    const Graf_Par& a = plot_->attributes();
-    if (p.leftEnergy < a.energyFrom || p.rightEnergy > a.energyTo) {
-        showWholeSpectrum(*plot_,
-                          ctx_.settings ? ctx_.settings->allSpChNumber : kDefaultAllSpChNumber);
-        invalidatePlot();
-    }
-    moveMarkerTo(channel);
-    return true;
 }
 
 }  // namespace zev

@@ -1,8 +1,8 @@
 #pragma once
 // The view of a spectrum document inside its MDI child window: the plot with its two energy
-// inputs, the view's commands, mouse and keys, the marker, the manual peak markup, the comments
-// and appearance dialogs, and the messages between windows (appearance, BMP export, current
-// peak) through the application's notifier.
+// inputs, the view's commands, mouse and keys, the marker, the comments dialog, the BMP export
+// and the messages between windows through the application's notifier. The peaks marked by hand
+// are `PeakMarkup`'s, the look and its file `ViewAppearance`'s.
 //
 // The plot is painted into a backing image the size of the window; the window shows that
 // image. This keeps the system's way of drawing: the marker is an exclusive-or line that a
@@ -17,7 +17,9 @@
 
 #include "display/graf_par.h"
 #include "display/ind_qel.h"
+#include "display/ui/peak_markup.h"
 #include "display/ui/plot_painter.h"
+#include "display/ui/view_appearance.h"
 #include "display/view_settings.h"
 #include "platform/ui/command_target.h"
 
@@ -73,7 +75,7 @@ struct ViewContext {
     std::optional<Ofor>* appearanceForNewWindows = nullptr;
 };
 
-// TFrame_view (вид кадра): the spectrum view window.
+// TFrame_view (вид кадра): the spectrum view window, the plot of one document and its commands.
 class TFrame_view : public QWidget, public CommandTarget {
     Q_OBJECT
   public:
@@ -95,8 +97,12 @@ class TFrame_view : public QWidget, public CommandTarget {
     TInput* fromInput() const { return fromInput_; }
     TInput* toInput() const { return toInput_; }
     const PlotFonts& fonts() const { return fonts_; }
-    // The appearance file of this window, empty for non-standard windows.
-    std::filesystem::path appearanceFile() const;
+    ViewAppearance& appearance() { return appearance_; }
+    const ViewAppearance& appearance() const { return appearance_; }
+    PeakMarkup& markup() { return markup_; }
+    // The document's record, which the view's commands change in place. The document owns it
+    // and may replace it (a revert, a failed load); the view never opens it on its own.
+    Frame_qel* record() const;
 
     // CommandTarget. The Ctrl state is read from the keyboard at the moment of the command.
     bool handleCommand(int id) override;
@@ -104,19 +110,11 @@ class TFrame_view : public QWidget, public CommandTarget {
     // The same with an explicit Ctrl state.
     bool handleCommand(int id, bool ctrl);
 
-    // 444: takes the 28-byte appearance record, repaints. False for a malformed record.
-    bool applyAppearanceRecord(const QByteArray& record);
-    void applyAppearance(const Ofor& record);
     // 449: paints the plot into a 16-colour BMP of the window's size; false (with the message)
     // when the file cannot be written.
     bool paintToBmp(const QString& path);
-    // 460: the current peak of this view's list changed; false when the list is not ours or
-    // is empty.
-    bool selectPeak(int index);
     // The plot as painted now, for printing and export (`print`: black on white).
     void renderPlot(QPainter& painter, QSize size, bool print) const;
-    // Writes the appearance file now (the view does it again when destroyed).
-    bool saveAppearance() const;
     // Rebuilds the plot on the current size with the current settings (size change, revert).
     void rebuildPlot();
 
@@ -137,7 +135,6 @@ class TFrame_view : public QWidget, public CommandTarget {
     void keyPressEvent(QKeyEvent* e) override;
 
   private:
-    Frame_qel* record() const;
     // The document's notification: every change of its record, peaks or title arrives here.
     void documentChanged(int what);
     double largestCount() const;
@@ -148,21 +145,14 @@ class TFrame_view : public QWidget, public CommandTarget {
     void applyInputs();
     void setMarkerFromX(int x);
     void incrementalRepaint();
-    void broadcastPeakList();
-    void showPeakListDialog();
-    void identificationCommand();
-    void localizationCommand(bool forced);
-    void rightMarkCommand();
-    void cancelPeakCommand();
     void smoothGraph();
-    void appearanceCommand();
     void commentsCommand();
-    void loadAppearanceFile();
-    int localize(int a, int left, int right, bool forced);
 
     TFrameDocument& document_;
     int standardIndex_;
     ViewContext& ctx_;
+    ViewAppearance appearance_;
+    PeakMarkup markup_;
     PlotFonts fonts_;
     std::unique_ptr<Ind_qel> plot_;
     Graf_Par attributes_;  // kept while no plot exists, and seeds every rebuild
