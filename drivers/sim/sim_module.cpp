@@ -4,14 +4,21 @@
 // The host may call zev_driver_set_workspace(dir) before binding; the simulator then reads its
 // scenario from dir/simulator.ini. Without that call (another host), or without the file, it
 // runs the default scenario in real time.
+//
+// With `clock = manual` in the scenario the device's clock stands still until zev_sim_advance
+// moves it. The program never calls that; a test does, in step with the clock it gives the
+// program, so what the device has accumulated at each call no longer depends on how fast the
+// machine ran the calls in between.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -29,6 +36,10 @@ struct ModuleState {
     std::unique_ptr<Device> device;
     std::chrono::steady_clock::time_point origin;
     double speed = 1.0;
+    SimClock clock = SimClock::Real;
+    // Seconds of the manual clock since the last reset. The host calls the device on its own
+    // thread while a test advances the clock on another, so this one value is shared.
+    std::atomic<double> manualSeconds{0.0};
 };
 
 ModuleState& state() {
@@ -41,13 +52,20 @@ void reset(const SimSettings& settings) {
     s.device = std::make_unique<Device>(settings);
     s.origin = std::chrono::steady_clock::now();
     s.speed = settings.speed;
+    s.clock = settings.clock;
+    s.manualSeconds.store(0.0);
+}
+
+double clockSeconds(const ModuleState& s) {
+    if (s.clock == SimClock::Manual) return s.manualSeconds.load();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - s.origin;
+    return wall.count();
 }
 
 Device& device() {
     ModuleState& s = state();
     if (!s.device) reset(SimSettings{});
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - s.origin;
-    s.device->advanceTo(wall.count() * s.speed);
+    s.device->advanceTo(clockSeconds(s) * s.speed);
     return *s.device;
 }
 
@@ -173,6 +191,17 @@ ZEV_EXPORT void zev_driver_set_workspace(const char* dir) {
         if (!file.empty()) settings = parseSimSettings(readSettingsText(file));
     }
     reset(settings);
+}
+
+// Moves the manual clock on by `seconds` (times the speed setting in simulated time); nothing
+// under the real clock, and nothing for a step that is not a finite positive number.
+ZEV_EXPORT void zev_sim_advance(double seconds) {
+    using namespace zev::sim;
+    if (!std::isfinite(seconds) || seconds <= 0) return;
+    std::atomic<double>& t = state().manualSeconds;
+    double was = t.load();
+    while (!t.compare_exchange_weak(was, was + seconds)) {
+    }
 }
 
 ZEV_EXPORT void* zev_driver_ordinal(int ordinal) {

@@ -138,6 +138,16 @@ SimSettings parseSimSettings(std::string_view text) {
                 bad();
             continue;
         }
+        if (key == "clock") {
+            const std::string c = lower(value);
+            if (c == "real")
+                s.clock = SimClock::Real;
+            else if (c == "manual")
+                s.clock = SimClock::Manual;
+            else
+                bad();
+            continue;
+        }
         if (key == "sources") {
             // Names separated by commas or spaces; each must name a source of some scenario.
             std::vector<std::string> names;

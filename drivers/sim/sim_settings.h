@@ -31,9 +31,15 @@ inline constexpr Scenario kScenarios[] = {
     Scenario::StandardRa226,  Scenario::StandardK40, Scenario::StandardCs137,
 };
 
+// What the device's time follows: the machine's steady clock (as a user runs it), or a clock
+// that moves only when the module's zev_sim_advance export is called (for tests, so that a run
+// gives the same result on a fast machine, a slow one and a loaded one).
+enum class SimClock { Real, Manual };
+
 struct SimSettings {
     Scenario scenario = Scenario::Cs137;
-    double speed = 1.0;        // simulated seconds per wall second
+    double speed = 1.0;        // simulated seconds per second of the clock
+    SimClock clock = SimClock::Real;
     uint64_t seed = 1;         // the same seed and the same calls give the same counts
     double deadTimeUs = 4.0;   // non-paralysable dead time per registered pulse
     double resolution = 8.0;   // FWHM at 0.662 MeV, %; FWHM grows as sqrt(E)

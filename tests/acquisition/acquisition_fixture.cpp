@@ -3,8 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "spectrum/frame_qel.h"
 
@@ -55,15 +54,17 @@ AccumulationController& AccumulationRig::make(const std::string& entryText,
     AccumulationContext ctx{document, kal,   stabilization, filter, dose,      speaker,
                             ui,       clock, host,          paths,  driverDirs};
     controller = std::make_unique<AccumulationController>(ctx, settings, entry);
-    controller->pause = [this](int ms) { clock.advance(ms); };
+    controller->pause = [this](int ms) { advance(ms); };
     return *controller;
 }
 
-SimulatorRig::SimulatorRig(const std::string& scenario) {
+SimulatorRig::SimulatorRig(const std::string& scenario)
+    : simulatorClock(builtSimulatorModule()) {
     std::string why;
     if (!prepareWorkspace(dir.path(), fs::path(ZEV_SOURCE_RESOURCES) / "workspace", &why))
         throw std::runtime_error(why);
-    writeBytes(dir.path() / "simulator.ini", scenario);
+    writeBytes(dir.path() / "simulator.ini", scenario + "\r\nclock = manual\r\n");
+    onAdvance = [this](int64_t ms) { simulatorClock.advance(ms); };
     paths = Paths::fromWorkspace(dir.path());
     env.akprobRep = paths.akprobRep;
     kal = Kal_qel(paths.defaultReperFile, paths.defaultPolyFile, 1024);
@@ -74,13 +75,26 @@ SimulatorRig::SimulatorRig(const std::string& scenario) {
     driverDirs = programDriverDirs();
 }
 
-void SimulatorRig::runToIdle(AccumulationController& c, const std::function<void()>& everyTick) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (c.state() != AccumulationController::State::Idle &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        c.tick();
-        if (everyTick) everyTick();
+void SimulatorRig::runToIdle(AccumulationController& c, const std::function<void()>& every,
+                             int64_t everyMs) {
+    // Far more steps than any test's exposure needs.
+    constexpr int kMaxSteps = 2'000'000;
+    constexpr int64_t kIdleTimerMs = 1000;
+    int64_t nextTick = clock.ms + host.timerMs.value_or(kIdleTimerMs);
+    int64_t nextEvery = clock.ms + everyMs;
+    for (int step = 0; step < kMaxSteps && c.state() != AccumulationController::State::Idle;
+         ++step) {
+        const int64_t due = every ? std::min(nextTick, nextEvery) : nextTick;
+        if (due > clock.ms) advance(due - clock.ms);
+        if (clock.ms >= nextTick) {
+            c.tick();
+            // A timer started again counts its period from now.
+            nextTick = clock.ms + host.timerMs.value_or(kIdleTimerMs);
+        }
+        if (every && clock.ms >= nextEvery) {
+            every();
+            nextEvery += everyMs;
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include "spectrum/spectrum_env.h"
 #include "spectrum/tframe_document.h"
 #include "support/scripted_interaction.h"
+#include "support/simulator_clock.h"
 #include "support/temp_dir.h"
 
 namespace zev::test {
@@ -94,6 +95,14 @@ struct AccumulationRig {
 
     Frame_qel& spectrum() { return *document.getRecord(); }
 
+    // Time passes for the program, and for the device when it is stepped with it. The
+    // controller's waits (`pause`) pass time this way too.
+    void advance(int64_t ms) {
+        clock.advance(ms);
+        if (onAdvance) onAdvance(ms);
+    }
+    std::function<void(int64_t ms)> onAdvance;
+
     TempDir dir;
     Paths paths;
     ReentrantInteraction ui;
@@ -115,11 +124,17 @@ inline const std::string kSimulatorEntry = "libzev_sim.so[1024:0,512:0,2048:0,";
 
 // The program's default workspace with a simulator scenario of the test's choosing; the
 // accumulation window smooths as the view would, and the built simulator is in the driver
-// folders.
+// folders. The simulator runs on its manual clock, which advance() moves with the program's.
 struct SimulatorRig : AccumulationRig {
     explicit SimulatorRig(const std::string& scenario);
-    // Ticks the indication timer until the accumulation is over (bounded in wall time).
-    void runToIdle(AccumulationController& c, const std::function<void()>& everyTick = {});
+    // Runs the program's timers on the stepped clocks until the accumulation is over: the
+    // indication timer fires each time the period the controller last set has passed, and
+    // `every` (a second timer, of `everyMs`) runs in between. A fixed number of steps stops a
+    // hang.
+    void runToIdle(AccumulationController& c, const std::function<void()>& every = {},
+                   int64_t everyMs = 100);
+
+    SimulatorClock simulatorClock;
 };
 
 }  // namespace zev::test

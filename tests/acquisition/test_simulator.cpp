@@ -51,8 +51,9 @@ TEST(SimSettings, ParsesKeysCommentsAndRejectsBadValues) {
     const SimSettings s = parseSimSettings(
         "; scenario of the simulator\r\n[simulator]\r\nScenario = SOIL\r\nspeed=250 ; fast\r\n"
         "seed=42\r\n# comment\r\ntemperature = -5.5\r\nstab_model=1\r\ndose_meter=0\r\n"
-        "battery=5.3\r\ndose_rate=12.5\r\nresolution=7\r\n");
+        "battery=5.3\r\ndose_rate=12.5\r\nresolution=7\r\nclock = Manual\r\n");
     EXPECT_EQ(s.scenario, Scenario::Soil);
+    EXPECT_EQ(s.clock, SimClock::Manual);
     EXPECT_EQ(s.speed, 250);
     EXPECT_EQ(s.seed, 42u);
     EXPECT_EQ(s.temperature, -5.5);
@@ -65,14 +66,16 @@ TEST(SimSettings, ParsesKeysCommentsAndRejectsBadValues) {
 
     const SimSettings d = parseSimSettings(
         "scenario=nowhere\nspeed=fast\nspeed=0\nresolution=8,5\nunknown=1\nstab_model=2\nnoequals\n"
-        "temperature=nan\n");
+        "temperature=nan\nclock=stepped\n");
     const SimSettings def;
+    EXPECT_EQ(def.clock, SimClock::Real);
+    EXPECT_EQ(d.clock, SimClock::Real);
     EXPECT_EQ(d.scenario, def.scenario);
     EXPECT_EQ(d.speed, def.speed);
     EXPECT_EQ(d.resolution, def.resolution);
     EXPECT_EQ(d.temperature, def.temperature);
     EXPECT_EQ(d.stabilizationModel, 0);
-    EXPECT_EQ(d.warnings.size(), 8u);
+    EXPECT_EQ(d.warnings.size(), 9u);
 
     EXPECT_EQ(parseSimSettings("").scenario, Scenario::Cs137);  // the default scenario
 }

@@ -6,9 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include "acquisition/accumulation_controller.h"
 #include "acquisition_fixture.h"
 #include "peaks/pic_qel.h"
@@ -28,7 +25,7 @@ TEST(SimulatorIntegration, Cs137ExposureIsFoundAtItsEnergyAfterStabilization) {
     // Six degrees above the calibration temperature the gain is 1.2 % low: without the
     // stabilization the Cs-137 line would read 0.654 MeV.
     SimulatorRig rig(
-        "scenario = cs137\r\nspeed = 1000\r\nseed = 11\r\ntemperature = 26\r\n"
+        "scenario = cs137\r\nspeed = 10\r\nseed = 11\r\ntemperature = 26\r\n"
         "temperature_swing = 0\r\n");
     auto& c = rig.make(kSimulatorEntry);
     ASSERT_TRUE(c.bound());
@@ -72,60 +69,58 @@ TEST(SimulatorIntegration, Cs137ExposureIsFoundAtItsEnergyAfterStabilization) {
     EXPECT_NEAR(pulser.countRate, 45, 5);
 }
 
-// The journal the running process last wrote, when it holds at least `live` seconds.
-std::optional<std::string> journalWithAtLeast(const fs::path& path, uint32_t live) {
-    const auto bytes = readFileBytes(path);
-    if (!bytes) return std::nullopt;
-    AccumulationJournal j;
-    Frame_qel r(1024, Repers{}, 0);
-    if (readJournal(*bytes, j, r) != LoadStatus::Ok || j.liveTime < live) return std::nullopt;
-    return bytes;
-}
-
 TEST(SimulatorIntegration, AnAccumulationKilledMidwayIsRecoveredFromItsJournalAndContinued) {
     // No dead time, so live and real time agree and the total live time must reach the preset.
+    // Four simulated seconds per second of the program's clock.
     SimulatorRig rig(
-        "scenario = cs137\r\nspeed = 4000\r\nseed = 3\r\ndead_time_us = 0\r\ntemperature = 20\r\n"
+        "scenario = cs137\r\nspeed = 4\r\nseed = 3\r\ndead_time_us = 0\r\ntemperature = 20\r\n"
         "temperature_swing = 0\r\n");
     // The stabilization after the end is not what is checked here.
     rig.kal.enabled = 0;
     const fs::path journal = accumulationJournalPath(rig.paths);
     constexpr int32_t kPreset = 8000;
+    // The program is killed after this many seconds of its clock, midway through the exposure;
+    // the journal is due every tenth.
+    constexpr int kSecondsBeforeKill = 300;
 
+    int midway[2];
+    ASSERT_EQ(pipe(midway), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The program at work: every loop is one second of its clock, so the journal is due
-        // every tenth. It never ends on its own before it is killed; if it is not, it stops.
+        // The program at work, one second of its clock per loop. Midway it says so and waits to
+        // be killed; an accumulation that ended before that fails the test.
+        close(midway[0]);
         auto& c = rig.make(kSimulatorEntry);
         c.setExposureText(std::to_string(kPreset));
         c.start();
-        for (int i = 0; i < 200000 && c.state() == State::Running; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            rig.clock.advance(1000);
+        for (int i = 0; i < kSecondsBeforeKill && c.state() == State::Running; ++i) {
+            rig.advance(1000);
             c.tick();
         }
-        _exit(3);
+        if (c.state() != State::Running) _exit(3);
+        const char reached = 1;
+        if (write(midway[1], &reached, 1) != 1) _exit(4);
+        for (;;)
+            pause();
     }
-    std::optional<std::string> last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!last && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        last = journalWithAtLeast(journal, 1000);
-    }
+    close(midway[1]);
+    char reached = 0;
+    const ssize_t got = read(midway[0], &reached, 1);
+    close(midway[0]);
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the accumulation ended before it was killed";
-    ASSERT_TRUE(last) << "no journal was written";
+    ASSERT_EQ(got, 1) << "the accumulation ended before it was killed";
+    ASSERT_TRUE(WIFSIGNALED(status));
     // The last journal is the one on disk after the kill, whole.
     const auto onDisk = readFileBytes(journal);
-    ASSERT_TRUE(onDisk);
+    ASSERT_TRUE(onDisk) << "no journal was written";
     AccumulationJournal expected;
     Frame_qel expectedSpectrum(1024, Repers{}, 0);
     ASSERT_EQ(readJournal(*onDisk, expected, expectedSpectrum), LoadStatus::Ok);
-    ASSERT_GE(expected.liveTime, 1000u);
-    ASSERT_LT(expected.realTime, static_cast<uint32_t>(kPreset));
+    EXPECT_EQ(expected.realTime, 4u * kSecondsBeforeKill);
+    EXPECT_EQ(expected.liveTime, expected.realTime);
     EXPECT_EQ(expected.preset, kPreset);
 
     // The program started again.
@@ -143,15 +138,11 @@ TEST(SimulatorIntegration, AnAccumulationKilledMidwayIsRecoveredFromItsJournalAn
     c.continueAccumulation();
     rig.runToIdle(c);
     ASSERT_EQ(c.state(), State::Idle);
-    // The real time reached the preset exactly. The journal took its live and real times from
-    // the running device one call after the other, and at this speed a call lasts simulated
-    // seconds (more on a loaded machine): without dead time their difference is what the
-    // continuation cannot know it missed. Beyond that the device counts whole seconds of a
+    // The real time reached the preset exactly. The device counts whole seconds of a
     // real-valued live time, so each of the two parts may lose the fraction of its last second.
     EXPECT_EQ(c.indicators().remaining, "0");
     EXPECT_EQ(c.indicators().progressPermille, 1000);
-    const uint32_t readSkew = expected.realTime - std::min(expected.realTime, expected.liveTime);
-    EXPECT_GE(s.liveTime + readSkew + 2, static_cast<uint32_t>(kPreset)) << "skew " << readSkew;
+    EXPECT_GE(s.liveTime + 2, static_cast<uint32_t>(kPreset));
     EXPECT_LE(s.liveTime, static_cast<uint32_t>(kPreset));
     uint64_t grown = 0;
     for (size_t i = 0; i < s.measuredCounts.size(); ++i) {
