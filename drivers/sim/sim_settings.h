@@ -38,7 +38,7 @@ enum class SimClock { Real, Manual };
 
 struct SimSettings {
     Scenario scenario = Scenario::Cs137;
-    double speed = 1.0;        // simulated seconds per second of the clock
+    double speed = 1.0;  // simulated seconds per second of the clock
     SimClock clock = SimClock::Real;
     uint64_t seed = 1;         // the same seed and the same calls give the same counts
     double deadTimeUs = 4.0;   // non-paralysable dead time per registered pulse

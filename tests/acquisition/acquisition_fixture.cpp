@@ -58,8 +58,7 @@ AccumulationController& AccumulationRig::make(const std::string& entryText,
     return *controller;
 }
 
-SimulatorRig::SimulatorRig(const std::string& scenario)
-    : simulatorClock(builtSimulatorModule()) {
+SimulatorRig::SimulatorRig(const std::string& scenario) : simulatorClock(builtSimulatorModule()) {
     std::string why;
     if (!prepareWorkspace(dir.path(), fs::path(ZEV_SOURCE_RESOURCES) / "workspace", &why))
         throw std::runtime_error(why);

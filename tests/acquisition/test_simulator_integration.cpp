@@ -153,6 +153,29 @@ TEST(SimulatorIntegration, AnAccumulationKilledMidwayIsRecoveredFromItsJournalAn
     EXPECT_FALSE(fs::exists(journal));
 }
 
+TEST(SimulatorIntegration, OnItsManualClockTheDeviceMovesOnlyWhenTheClockIsAdvanced) {
+    SimulatorRig rig("scenario = background\r\nspeed = 3\r\n");
+    auto& c = rig.make(kSimulatorEntry);
+    ASSERT_TRUE(c.bound());
+    Nak_qel& device = c.binding();
+    device.start(1000);
+    struct Step {
+        int64_t ms;        // the clock advanced by this much
+        uint32_t elapsed;  // the device's elapsed seconds after it, at three per second
+    };
+    const Step steps[] = {{0, 0}, {1000, 3}, {-5000, 3}, {500, 4}, {500, 6}, {100000, 306}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.ms);
+        rig.simulatorClock.advance(step.ms);
+        // However long the machine takes between the calls, the device's time stands.
+        for (int call = 0; call < 3; ++call)
+            EXPECT_EQ(device.elapsedTime(), step.elapsed);
+    }
+    rig.simulatorClock.advance(1'000'000);
+    EXPECT_TRUE(device.idle());
+    EXPECT_EQ(device.elapsedTime(), 1000u);
+}
+
 TEST(SimulatorIntegration, ChannelSettingOfTheEntryReachesTheDevice) {
     SimulatorRig rig("speed = 1000\r\n");
     const DriverEntry entry = parseDriverEntry(kSimulatorEntry, 2, 0);

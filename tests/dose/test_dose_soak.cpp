@@ -1,10 +1,9 @@
-// Hours of a high dose rate in a few seconds: the dose-rate measurement runs against the
+// Hours of a high dose rate on a stepped clock: the dose-rate measurement runs against the
 // simulator module through the accumulation panel's driver binding, switching channels as the
 // source approaches and recedes, raising alarms and asking the panel for battery polls.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include <chrono>
 #include <memory>
 
 #include "acquisition/accumulation_controller.h"
@@ -22,6 +21,7 @@
 #include "spectrum/tframe_document.h"
 #include "support/dose_fakes.h"
 #include "support/scripted_interaction.h"
+#include "support/simulator_clock.h"
 #include "support/temp_dir.h"
 
 namespace zev::test {
@@ -41,10 +41,12 @@ std::size_t heapInUse() {
 
 TEST(DoseSoak, HoursOfAPulsedHighDoseAgainstTheSimulator) {
     TempDir dir;
-    // 1e5 simulated seconds per wall second; the battery holds, so no warning interrupts.
+    // The device's clock moves with the program's, ten simulated seconds per second: every tick
+    // of the 100 ms dose timer meets one new gate of the dose channels. The battery holds, so no
+    // warning interrupts.
     ASSERT_TRUE(writeFileAtomic(dir / "simulator.ini",
-                                "scenario = highdose\nspeed = 100000\nseed = 11\n"
-                                "battery_discharge = 0\n"));
+                                "scenario = highdose\nspeed = 10\nseed = 11\n"
+                                "battery_discharge = 0\nclock = manual\n"));
     ASSERT_TRUE(writeFileAtomic(dir / "AKPROB.REP", "1\r\n3\r\n1\r\n2\r\n3\r\n"));
     const Paths paths = Paths::fromWorkspace(dir.path());
 
@@ -67,12 +69,17 @@ TEST(DoseSoak, HoursOfAPulsedHighDoseAgainstTheSimulator) {
     FakeSpeaker speaker;
     NullHost host;
     const std::filesystem::path module = ZEV_SIM_MODULE;
+    SimulatorClock simulatorClock(module);
     AccumulationContext ctx{
         document, kal,   stabilization,         filter, dose, speaker, ui, clock,
         host,     paths, {module.parent_path()}};
     AccumulationController panel(ctx, AccumulationSettings{},
                                  parseDriverEntry(module.filename().string() + "[1024:0", 0, 0));
-    panel.pause = [&clock](int ms) { clock.advance(ms); };
+    const auto advance = [&](int64_t ms) {
+        clock.advance(ms);
+        simulatorClock.advance(ms);
+    };
+    panel.pause = advance;
     ASSERT_TRUE(panel.bound()) << panel.binding().error();
     ASSERT_TRUE(panel.doseWindowCommandEnabled());
 
@@ -87,16 +94,11 @@ TEST(DoseSoak, HoursOfAPulsedHighDoseAgainstTheSimulator) {
     int toII = 0, toI = 0, maxLevel = 0;
     uint8_t channel = dose.DoseChannel;
     std::size_t heapAfterWarmUp = 0;
-    // The work is fixed (enough approaches of the source for every alarm level and a full dose
-    // protocol), so a slow or loaded machine only takes longer; the wall-time cap only stops a
-    // hang.
-    const auto wallStart = std::chrono::steady_clock::now();
-    const auto cap = std::chrono::seconds(120);
-    const auto done = [&] {
-        return toII > 20 && toI >= toII - 1 && maxLevel == 3 && heapAfterWarmUp != 0 &&
-               dm->lines().size() == DoseMeasurement::kMaxLines;
-    };
-    for (long tick = 0; !done() && std::chrono::steady_clock::now() - wallStart < cap; ++tick) {
+    // Six simulated hours (36 cycles of the source), and a dose protocol that is full for the
+    // last of them.
+    constexpr long kTicks = 6 * 3600;  // one simulated second each
+    for (long tick = 0; tick < kTicks; ++tick) {
+        advance(100);
         ASSERT_EQ(dm->tick(), DoseMeasurement::TickResult::Running);
         beeper.tick();
         if (tick % 100 == 0) panel.poll(0);  // the panel's own 10 s poll
