@@ -55,6 +55,7 @@ AccumulationController& AccumulationRig::make(const std::string& entryText,
                             ui,       clock, host,          paths,  driverDirs};
     controller = std::make_unique<AccumulationController>(ctx, settings, entry);
     controller->pause = [this](int ms) { advance(ms); };
+    if (callTimeout) controller->binding().setCallTimeout(*callTimeout);
     return *controller;
 }
 
@@ -64,6 +65,7 @@ SimulatorRig::SimulatorRig(const std::string& scenario) : simulatorClock(builtSi
         throw std::runtime_error(why);
     writeBytes(dir.path() / "simulator.ini", scenario + "\r\nclock = manual\r\n");
     onAdvance = [this](int64_t ms) { simulatorClock.advance(ms); };
+    callTimeout = kSteppedCallTimeout;
     paths = Paths::fromWorkspace(dir.path());
     env.akprobRep = paths.akprobRep;
     kal = Kal_qel(paths.defaultReperFile, paths.defaultPolyFile, 1024);

@@ -1,6 +1,7 @@
 #pragma once
 // What the acquisition tests share: a scratch workspace, the scriptable driver module, and a rig
 // holding everything the accumulation controller is built on.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -102,6 +103,8 @@ struct AccumulationRig {
         if (onAdvance) onAdvance(ms);
     }
     std::function<void(int64_t ms)> onAdvance;
+    // The binding's time-out of one module call, when a test wants its own.
+    std::optional<std::chrono::milliseconds> callTimeout;
 
     TempDir dir;
     Paths paths;

@@ -183,6 +183,7 @@ TEST(SimulatorIntegration, ChannelSettingOfTheEntryReachesTheDevice) {
                             rig.speaker,   rig.ui,  rig.clock,         rig.host,   rig.paths,
                             rig.driverDirs};
     AccumulationController c(ctx, {}, entry);
+    c.binding().setCallTimeout(test::kSteppedCallTimeout);
     ASSERT_TRUE(c.bound());
     EXPECT_EQ(c.binding().channelCount(), 2048);
     EXPECT_EQ(rig.spectrum().channelCount, 2048);

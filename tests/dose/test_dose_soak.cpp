@@ -80,6 +80,7 @@ TEST(DoseSoak, HoursOfAPulsedHighDoseAgainstTheSimulator) {
         simulatorClock.advance(ms);
     };
     panel.pause = advance;
+    panel.binding().setCallTimeout(kSteppedCallTimeout);
     ASSERT_TRUE(panel.bound()) << panel.binding().error();
     ASSERT_TRUE(panel.doseWindowCommandEnabled());
 

@@ -4,6 +4,7 @@
 // gives the instance the program has loaded, and its clock is moved together with the clock the
 // program was given. Every call the program makes then meets the device at a time the test
 // decided, so a run does not depend on how fast the machine is.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 
@@ -23,5 +24,9 @@ class SimulatorClock {
     void* handle_ = nullptr;
     void (*advance_)(double seconds) = nullptr;
 };
+
+// The time-out of one module call for such tests: the stepped device still computes in the
+// machine's time, a call may take long on a loaded machine, and only a hung one is a stall.
+inline constexpr std::chrono::milliseconds kSteppedCallTimeout{10 * 60 * 1000};
 
 }  // namespace zev::test
