@@ -507,19 +507,18 @@ bool loadAnyIntoBuffer(Workstation& ws, CliInteraction& ui, int index, const fs:
         return false;
     }
     TFrameDocument doc(ws.spectrumEnv());
-    SpectrumFileRead read = readSpectrumFile(file, doc, index == kBufFon ? "Background" : "");
-    if (index == kBufFon && !read.report.ok() && read.measurementCount == 1)
-        read = readSpectrumFile(file, doc);
-    const ImportReport& rep = read.report;
+    auto read = readSpectrumFile(file, doc, index == kBufFon ? "Background" : "");
+    if (index == kBufFon && !read) read = readSpectrumFile(file, doc);
+    const ImportNotes& rep = read.notes();
     for (const std::string& w : rep.warnings)
         ui.addNote(file.filename().string() + ": " + w);
     if (!rep.scaleWarning.empty()) ui.addNote(file.filename().string() + ": " + rep.scaleWarning);
-    if (!rep.ok()) {
-        error = file.string() + ": " + rep.error;
+    if (!read) {
+        error = file.string() + ": " + read.message();
         return false;
     }
-    if (!read.measurementText.empty())
-        ui.addNote(file.filename().string() + ": measurement " + read.measurementText);
+    if (!read->measurementText.empty())
+        ui.addNote(file.filename().string() + ": measurement " + read->measurementText);
     putIntoBuffer(ws.context(), index, doc, doc.title());
     return true;
 }
@@ -540,19 +539,19 @@ FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std
     ui.setStage("load");
     SpectrumEnv env = setup.spectrumEnv(&ui, &clock);
     TFrameDocument doc(env);
-    const SpectrumFileRead read = readSpectrumFile(file, doc, measurement);
-    const ImportReport& rep = read.report;
+    const auto read = readSpectrumFile(file, doc, measurement);
+    const ImportNotes& rep = read.notes();
     for (const std::string& m : systemMessages(ui))
-        res.errors.push_back(rep.ok() ? "zev-cli: " + file + ": warning: " + m : m);
+        res.errors.push_back(read ? "zev-cli: " + file + ": warning: " + m : m);
     for (const std::string& w : rep.warnings)
         res.errors.push_back("zev-cli: " + file + ": warning: " + w);
     if (!rep.scaleWarning.empty())
         res.errors.push_back("zev-cli: " + file + ": warning: " + rep.scaleWarning);
-    if (!read.measurementText.empty())
-        res.errors.push_back("zev-cli: " + file + ": measurement " + read.measurementText);
+    if (read && !read->measurementText.empty())
+        res.errors.push_back("zev-cli: " + file + ": measurement " + read->measurementText);
     const Frame_qel* r = doc.record();
-    res.ok = rep.ok() && r;
-    if (!res.ok) res.errors.push_back("zev-cli: " + file + ": " + rep.error);
+    res.ok = read && r;
+    if (!res.ok) res.errors.push_back("zev-cli: " + file + ": " + read.message());
     if (!json) {
         if (res.ok) res.out = spectrumInfoText(file, *r) + "\n";
         return res;
@@ -563,15 +562,15 @@ FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std
     w.field("ok", res.ok);
     if (res.ok) {
         w.nullField("error");
-        w.field("format", spectrumFormatName(read.format));
-        if (read.measurementCount > 1) {
-            w.field("measurement", static_cast<int>(read.measurement) + 1);
-            w.field("measurementCount", static_cast<int>(read.measurementCount));
+        w.field("format", spectrumFormatName(read->format));
+        if (read->measurementCount > 1) {
+            w.field("measurement", static_cast<int>(read->measurement) + 1);
+            w.field("measurementCount", static_cast<int>(read->measurementCount));
         }
         w.key("spectrum");
         writeSpectrumJson(w, *r);
     } else {
-        w.field("error", rep.error);
+        w.field("error", read.message());
     }
     w.endObject();
     res.out = w.text();
@@ -622,17 +621,17 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
         } else {
             ui.setStage("load");
             TFrameDocument source(ws.spectrumEnv());
-            const SpectrumFileRead read =
-                readSpectrumFile(path, source, o.measurement.value_or(""));
-            const ImportReport& rep = read.report;
+            const auto read = readSpectrumFile(path, source, o.measurement.value_or(""));
+            const ImportNotes& rep = read.notes();
             for (const std::string& w : rep.warnings)
                 ui.addNote(w);
             if (!rep.scaleWarning.empty()) ui.addNote(rep.scaleWarning);
-            if (!read.measurementText.empty()) ui.addNote("measurement " + read.measurementText);
-            if (rep.ok())
+            if (read && !read->measurementText.empty())
+                ui.addNote("measurement " + read->measurementText);
+            if (read)
                 analysis = analyzeSignal(c, source, source.title(), opts);
             else
-                error = rep.error;
+                error = read.message();
         }
         if (analysis && !analysis->loaded) error = "the spectrum cannot be loaded";
         if (error.empty())
@@ -769,23 +768,23 @@ int convertCommand(const Options& o, CliStreams io) {
     ui.setStage("load");
     SpectrumEnv env = start->setup.spectrumEnv(&ui, &clock);
     TFrameDocument doc(env);
-    const SpectrumFileRead read = readSpectrumFile(in, doc, o.measurement.value_or(""));
-    const ImportReport& rep = read.report;
+    const auto read = readSpectrumFile(in, doc, o.measurement.value_or(""));
+    const ImportNotes& rep = read.notes();
     for (const CliMessage& m : ui.messages())
-        console.err(rep.ok() ? "zev-cli: " + in.string() + ": warning: " + messageLine(m)
-                             : messageLine(m));
+        console.err(read ? "zev-cli: " + in.string() + ": warning: " + messageLine(m)
+                         : messageLine(m));
     for (const std::string& w : rep.warnings)
         console.err("zev-cli: " + in.string() + ": warning: " + w);
     if (!rep.scaleWarning.empty() && !scale)
         console.err("zev-cli: " + in.string() + ": warning: " + rep.scaleWarning);
-    if (!rep.ok()) {
-        console.err("zev-cli: " + in.string() + ": " + rep.error);
+    if (!read) {
+        console.err("zev-cli: " + in.string() + ": " + read.message());
         return kExitFileFailed;
     }
-    if (!read.measurementText.empty())
-        console.err("zev-cli: " + in.string() + ": measurement " + read.measurementText);
+    if (!read->measurementText.empty())
+        console.err("zev-cli: " + in.string() + ": measurement " + read->measurementText);
     Frame_qel record = *doc.record();
-    MeasurementTimes times = read.times;
+    MeasurementTimes times = read->times;
     std::string error;
     if (scale && !setScalePoints(record, *scale, &error)) {
         console.err("zev-cli: --scale: " + error);

@@ -226,13 +226,14 @@ std::optional<DocManager::ReadFile> DocManager::readFile(const std::filesystem::
     const int counter = ctx_.spectrumEnv.newSpectrumCounter;
     out.doc->open();
     ctx_.spectrumEnv.newSpectrumCounter = counter;
-    SpectrumImport imp = importSpectra(*bytes, p, *out.doc->getRecord());
-    if (!imp.ok()) {
+    ImportResult read = importSpectra(*bytes, p, *out.doc->getRecord());
+    if (!read) {
         ctx_.ui.message(cformat("Невозможно загрузить файл %s\nФормат %s: %s", p.string().c_str(),
-                                spectrumFormatName(format), imp.report.error.c_str()),
+                                spectrumFormatName(format), read.message().c_str()),
                         "QEL", Buttons::Ok, Icon::Exclamation);
         return std::nullopt;
     }
+    SpectrumImport& imp = *read;
     std::size_t k = *chooseMeasurement(imp.spectra, "");
     if (imp.spectra.size() > 1) {
         const auto background = chooseMeasurement(imp.spectra, "Background");
@@ -259,8 +260,8 @@ std::optional<DocManager::ReadFile> DocManager::readFile(const std::filesystem::
     out.doc->setTitle(p.filename().string());
     out.doc->setDirty(false);
     out.imported = true;
-    std::vector<std::string> notes = imp.report.warnings;
-    if (!imp.report.scaleWarning.empty()) notes.push_back(imp.report.scaleWarning);
+    std::vector<std::string> notes = read.notes().warnings;
+    if (!read.notes().scaleWarning.empty()) notes.push_back(read.notes().scaleWarning);
     if (!notes.empty()) {
         std::string text = cformat("Файл %s, формат %s:", p.filename().string().c_str(),
                                    spectrumFormatName(format));

@@ -112,11 +112,10 @@ uint32_t ticks(double seconds) {
 
 }  // namespace
 
-ImportReport parseChn(std::string_view b, Frame_qel& record, MeasurementTimes* times) {
-    ImportReport rep;
-    auto fail = [&](std::string why) {
-        rep.error = std::move(why);
-        return rep;
+SpectrumResult parseChn(std::string_view b, const Frame_qel& record) {
+    ImportNotes rep;
+    auto fail = [&](std::string why, LoadStatus status = LoadStatus::BadFormat) {
+        return SpectrumResult::failure(status, std::move(why), std::move(rep));
     };
     if (b.size() < kHeaderSize)
         return fail(
@@ -163,19 +162,18 @@ ImportReport parseChn(std::string_view b, Frame_qel& record, MeasurementTimes* t
             "the file has no energy calibration: the default scale of the workspace is used";
 
     Frame_qel r = newRecord(record, N, scale);
-    if (r.invalid) return fail("the spectrum record cannot be made");
+    if (r.invalid) return fail("the spectrum record cannot be made", LoadStatus::OutOfMemory);
     setCounts(r, *counts);
     const double real = u32(b, 8) / kTicksPerSecond, live = u32(b, 12) / kTicksPerSecond;
     r.liveTime = static_cast<uint32_t>(std::llround(live));
-    if (times) *times = {live, real};
+    const MeasurementTimes times{live, real};
     if (const auto tm = startTime(b))
         setStamp(r, *tm);
     else
         rep.warnings.push_back(
             "the file gives no measurement date: the time of the conversion is taken");
     if (!sample.empty()) r.setCommentBytes(sample);
-    record = std::move(r);
-    return rep;
+    return SpectrumResult(ImportedSpectrum{std::move(r), {}, {}, {}, times}, std::move(rep));
 }
 
 std::string formatChn(const Frame_qel& r, const MeasurementTimes& times) {

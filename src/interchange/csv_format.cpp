@@ -70,11 +70,10 @@ std::string formatCsv(const Frame_qel& r) {
     return out;
 }
 
-ImportReport parseCsv(std::string_view text, Frame_qel& record) {
-    ImportReport rep;
-    auto fail = [&](std::string why) {
-        rep.error = std::move(why);
-        return rep;
+SpectrumResult parseCsv(std::string_view text, const Frame_qel& record) {
+    ImportNotes rep;
+    auto fail = [&](std::string why, LoadStatus status = LoadStatus::BadFormat) {
+        return SpectrumResult::failure(status, std::move(why), std::move(rep));
     };
     std::optional<int64_t> channels, liveTime, scaleMode, pointChannels;
     std::optional<float> upperChannel, reserveValue;
@@ -221,7 +220,7 @@ ImportReport parseCsv(std::string_view text, Frame_qel& record) {
     }
 
     Frame_qel r = newRecord(record, N, scale);
-    if (r.invalid) return fail("the spectrum record cannot be made");
+    if (r.invalid) return fail("the spectrum record cannot be made", LoadStatus::OutOfMemory);
     if (scale) {
         r.rebuild(*scale, static_cast<int>(scaleMode.value_or(0)));
         if (!scaleHolds(r, *scale))
@@ -248,8 +247,7 @@ ImportReport parseCsv(std::string_view text, Frame_qel& record) {
         r.upperEnergy = static_cast<float>((*aux)[2]);
     }
     if (!vectors.empty()) r.paramVectors = vectors;
-    record = std::move(r);
-    return rep;
+    return SpectrumResult(ImportedSpectrum{std::move(r), {}, {}, {}, {}}, std::move(rep));
 }
 
 }  // namespace zev

@@ -419,14 +419,12 @@ std::string durationText(double seconds) {
 
 }  // namespace
 
-SpectrumImport parseN42(std::string_view bytes, const Frame_qel& like) {
+ImportResult parseN42(std::string_view bytes, const Frame_qel& like) {
     SpectrumImport out;
     out.format = SpectrumFormat::N42;
-    ImportReport& rep = out.report;
-    auto fail = [&](std::string why) {
-        rep.error = std::move(why);
-        out.spectra.clear();
-        return out;
+    ImportNotes rep;
+    auto fail = [&](std::string why, LoadStatus status = LoadStatus::BadFormat) {
+        return ImportResult::failure(status, std::move(why), std::move(rep));
     };
     if (bytes.size() > kMaxDocumentBytes)
         return fail(cformat("the document holds %zu bytes, more than the %zu an N42 file may",
@@ -475,7 +473,8 @@ SpectrumImport parseN42(std::string_view bytes, const Frame_qel& like) {
                              : "the file has no energy calibration: the default scale of the "
                                "workspace is used");
         ImportedSpectrum s{newRecord(like, n, scale), f.id, f.classCode, f.remark, {}};
-        if (s.record.invalid) return fail("the spectrum record cannot be made");
+        if (s.record.invalid)
+            return fail("the spectrum record cannot be made", LoadStatus::OutOfMemory);
         setCounts(s.record, *counts);
         if (!f.live.empty()) {
             s.times.liveTime = duration(f.live);
@@ -500,7 +499,7 @@ SpectrumImport parseN42(std::string_view bytes, const Frame_qel& like) {
         if (!f.remark.empty()) s.record.setCommentBytes(utf8ToCp1251(f.remark));
         out.spectra.push_back(std::move(s));
     }
-    return out;
+    return ImportResult(std::move(out), std::move(rep));
 }
 
 std::string formatN42(const Frame_qel& r, const MeasurementTimes& times) {

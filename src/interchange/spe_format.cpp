@@ -47,12 +47,12 @@ std::string formatSpe(const Frame_qel& r, const MeasurementTimes& times) {
     return out;
 }
 
-ImportReport parseSpe(std::string_view text, Frame_qel& record, MeasurementTimes* times) {
-    ImportReport rep;
-    auto fail = [&](std::string why) {
-        rep.error = std::move(why);
-        return rep;
+SpectrumResult parseSpe(std::string_view text, const Frame_qel& record) {
+    ImportNotes rep;
+    auto fail = [&](std::string why, LoadStatus status = LoadStatus::BadFormat) {
+        return SpectrumResult::failure(status, std::move(why), std::move(rep));
     };
+    MeasurementTimes times;
     // Sections: a line "$NAME:" and the lines up to the next one.
     std::vector<std::pair<std::string, std::vector<std::string_view>>> sections;
     for (std::string_view line : splitLines(text)) {
@@ -158,7 +158,7 @@ ImportReport parseSpe(std::string_view text, Frame_qel& record, MeasurementTimes
     }
 
     Frame_qel r = newRecord(record, N, scale);
-    if (r.invalid) return fail("the spectrum record cannot be made");
+    if (r.invalid) return fail("the spectrum record cannot be made", LoadStatus::OutOfMemory);
     setCounts(r, *counts);
 
     if (const auto* t = section("MEAS_TIM"); t && !t->empty()) {
@@ -167,11 +167,9 @@ ImportReport parseSpe(std::string_view text, Frame_qel& record, MeasurementTimes
         if (!live || *live < 0 || *live > 4294967295.0)
             return fail("the $MEAS_TIM section does not give a live time");
         r.liveTime = static_cast<uint32_t>(std::llround(*live));
-        if (times) {
-            times->liveTime = *live;
-            const auto real = w.size() > 1 ? parseNumber(w[1]) : std::nullopt;
-            if (real && *real >= 0 && *real <= 4294967295.0) times->realTime = *real;
-        }
+        times.liveTime = *live;
+        const auto real = w.size() > 1 ? parseNumber(w[1]) : std::nullopt;
+        if (real && *real >= 0 && *real <= 4294967295.0) times.realTime = *real;
     } else {
         rep.warnings.push_back("the file gives no live time: it is taken as 0");
     }
@@ -203,8 +201,7 @@ ImportReport parseSpe(std::string_view text, Frame_qel& record, MeasurementTimes
         }
         r.setCommentBytes(utf8ToCp1251(comment));
     }
-    record = std::move(r);
-    return rep;
+    return SpectrumResult(ImportedSpectrum{std::move(r), {}, {}, {}, times}, std::move(rep));
 }
 
 }  // namespace zev

@@ -97,41 +97,36 @@ std::optional<std::tm> stampTime(const Frame_qel& r) {
 namespace {
 
 // One spectrum of a single-spectrum format, as an import.
-SpectrumImport single(SpectrumFormat f, const Frame_qel& like,
-                      ImportReport (*parse)(std::string_view, Frame_qel&, MeasurementTimes*),
-                      std::string_view bytes) {
+ImportResult single(SpectrumFormat f, const Frame_qel& like,
+                    SpectrumResult (*parse)(std::string_view, const Frame_qel&),
+                    std::string_view bytes) {
+    SpectrumResult one = parse(bytes, like);
+    if (!one) return ImportResult::failure(one.status(), one.message(), std::move(one.notes()));
     SpectrumImport out;
     out.format = f;
-    ImportedSpectrum s{like, {}, {}, {}, {}};
-    out.report = parse(bytes, s.record, &s.times);
-    if (out.report.ok()) out.spectra.push_back(std::move(s));
-    return out;
+    out.spectra.push_back(std::move(*one));
+    return ImportResult(std::move(out), std::move(one.notes()));
 }
 
-ImportReport csvWithoutTimes(std::string_view bytes, Frame_qel& r, MeasurementTimes*) {
-    return parseCsv(bytes, r);
-}
-
-ImportReport qelAsImport(std::string_view bytes, Frame_qel& r, MeasurementTimes*) {
-    ImportReport rep;
-    switch (readQel(r, bytes)) {
+SpectrumResult qelAsImport(std::string_view bytes, const Frame_qel& like) {
+    Frame_qel r = like;
+    switch (const LoadStatus status = readQel(r, bytes)) {
         case LoadStatus::Ok:
-            break;
+            return SpectrumResult(ImportedSpectrum{std::move(r), {}, {}, {}, {}});
         case LoadStatus::OutOfMemory:
-            rep.error = "the spectrum record cannot be made";
-            break;
+            return SpectrumResult::failure(status, "the spectrum record cannot be made");
         default:
-            rep.error =
+            return SpectrumResult::failure(
+                status,
                 "the file is not a spectrum file of the program (no mark 1024, a bad "
-                "scale or device tag, or it ends too early)";
+                "scale or device tag, or it ends too early)");
     }
-    return rep;
 }
 
-SpectrumImport importAs(SpectrumFormat f, std::string_view bytes, const Frame_qel& like) {
+ImportResult importAs(SpectrumFormat f, std::string_view bytes, const Frame_qel& like) {
     switch (f) {
         case SpectrumFormat::Csv:
-            return single(f, like, csvWithoutTimes, bytes);
+            return single(f, like, parseCsv, bytes);
         case SpectrumFormat::Spe:
             return single(f, like, parseSpe, bytes);
         case SpectrumFormat::Chn:
@@ -140,20 +135,17 @@ SpectrumImport importAs(SpectrumFormat f, std::string_view bytes, const Frame_qe
             return parseN42(bytes, like);
         case SpectrumFormat::Qel:
             return single(f, like, qelAsImport, bytes);
-        default: {
-            SpectrumImport out;
-            out.report.error =
-                "the file is none of the spectrum formats the program reads "
-                "(.QEL, CSV, SPE, N42, CHN)";
-            return out;
-        }
+        default:
+            return ImportResult::failure(LoadStatus::BadFormat,
+                                         "the file is none of the spectrum formats the program "
+                                         "reads (.QEL, CSV, SPE, N42, CHN)");
     }
 }
 
 }  // namespace
 
-SpectrumImport importSpectra(std::string_view bytes, const std::filesystem::path& name,
-                             const Frame_qel& like) {
+ImportResult importSpectra(std::string_view bytes, const std::filesystem::path& name,
+                           const Frame_qel& like) {
     return importAs(detectSpectrumFormat(bytes, name), bytes, like);
 }
 
@@ -185,41 +177,38 @@ std::string measurementLabel(const std::vector<ImportedSpectrum>& spectra, std::
     return what.empty() ? text : text + " (" + what + ")";
 }
 
-SpectrumFileRead readSpectrumFile(const std::filesystem::path& path, TFrameDocument& doc,
-                                  std::string_view selector) {
+Result<SpectrumFileRead, ImportNotes> readSpectrumFile(const std::filesystem::path& path,
+                                                       TFrameDocument& doc,
+                                                       std::string_view selector) {
+    using FileResult = Result<SpectrumFileRead, ImportNotes>;
     SpectrumFileRead out;
-    ImportReport& rep = out.report;
+    ImportNotes notes;
+    auto fail = [&](std::string why, LoadStatus status = LoadStatus::BadFormat) {
+        return FileResult::failure(status, std::move(why), std::move(notes));
+    };
     const auto head = readFileHead(path, 256);
     const SpectrumFormat f = head ? detectSpectrumFormat(*head, path) : spectrumFormatOf(path);
     out.format = f == SpectrumFormat::Unknown ? SpectrumFormat::Qel : f;
     if (out.format == SpectrumFormat::Qel) {
         // The program's own reader, with its own messages.
-        if (!doc.open(path)) {
-            rep.error = cformat("%s cannot be loaded as a spectrum", path.string().c_str());
-            return out;
-        }
+        if (!doc.open(path))
+            return fail(cformat("%s cannot be loaded as a spectrum", path.string().c_str()));
     } else {
         const auto bytes = readFileBytes(path, kMaxImportFileBytes);
-        if (!bytes) {
-            rep.error = cformat("%s cannot be read", path.string().c_str());
-            return out;
-        }
-        if (!doc.open()) {
-            rep.error = "the spectrum record cannot be made";
-            return out;
-        }
+        if (!bytes) return fail(cformat("%s cannot be read", path.string().c_str()));
+        if (!doc.open()) return fail("the spectrum record cannot be made", LoadStatus::OutOfMemory);
         Frame_qel* r = doc.getRecord();
-        SpectrumImport imp = importAs(f, *bytes, *r);
-        rep = std::move(imp.report);
-        if (!rep.ok()) return out;
+        ImportResult read = importAs(f, *bytes, *r);
+        notes = std::move(read.notes());
+        if (!read) return fail(read.message(), read.status());
+        SpectrumImport& imp = *read;
         const auto k = chooseMeasurement(imp.spectra, selector);
         if (!k) {
             std::string names;
             for (std::size_t i = 0; i < imp.spectra.size(); ++i)
                 names += (i ? "; " : "") + measurementLabel(imp.spectra, i);
-            rep.error =
-                "the file holds no spectrum \"" + std::string(selector) + "\": it holds " + names;
-            return out;
+            return fail("the file holds no spectrum \"" + std::string(selector) + "\": it holds " +
+                        names);
         }
         out.measurement = *k;
         out.measurementCount = imp.spectra.size();
@@ -229,7 +218,7 @@ SpectrumFileRead readSpectrumFile(const std::filesystem::path& path, TFrameDocum
     }
     doc.setTitle(path.filename().string());
     doc.setDirty(false);
-    return out;
+    return FileResult(std::move(out), std::move(notes));
 }
 
 std::string spectrumFileBytes(Frame_qel& record, SpectrumFormat format,

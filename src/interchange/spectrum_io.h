@@ -2,8 +2,9 @@
 // Spectrum files other programs read and write, to and from the spectrum record: a CSV table
 // (channel, energy, counts) with the record's own data in "#" lines, the IAEA SPE text format,
 // the N42 XML of radiation instruments (the 2006 and the 2011/2012 layouts read, 2012 written)
-// and the integer binary CHN format. Every reader bounds what it takes from the file and reports
-// a failure in words; none of them throws. Energies of the record are in MeV, times in seconds.
+// and the integer binary CHN format. Every reader bounds what it takes from the file and returns a
+// `Result`: the spectra, or a failure in words, with the notes of what it took by default either
+// way; none of them throws. Energies of the record are in MeV, times in seconds.
 //
 // What each writer keeps when its file is read back:
 //
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/result.h"
 #include "spectrum/frame_qel.h"
 
 namespace zev {
@@ -41,13 +43,12 @@ SpectrumFormat spectrumFormatOf(const std::filesystem::path& path);
 SpectrumFormat detectSpectrumFormat(std::string_view bytes, const std::filesystem::path& name);
 const char* spectrumFormatName(SpectrumFormat f);
 
-struct ImportReport {
-    std::string error;  // empty on success
+// What an import took by default or left out, for the user, on a failure too.
+struct ImportNotes {
     std::vector<std::string> warnings;
     // Set when the file had no usable energy scale and the default one was taken: what to tell
     // the user unless a scale is given for it.
     std::string scaleWarning;
-    bool ok() const { return error.empty(); }
 };
 
 // The times of a measurement as an interchange file gives them, finer than the record's whole
@@ -68,28 +69,30 @@ struct ImportedSpectrum {
 
 struct SpectrumImport {
     SpectrumFormat format = SpectrumFormat::Unknown;
-    ImportReport report;
-    std::vector<ImportedSpectrum> spectra;  // at least one when report.ok()
-    bool ok() const { return report.ok() && !spectra.empty(); }
+    std::vector<ImportedSpectrum> spectra;  // at least one
 };
+
+using SpectrumResult = Result<ImportedSpectrum, ImportNotes>;
+using ImportResult = Result<SpectrumImport, ImportNotes>;
 
 // Largest interchange file read: a 16384-channel export with a long header, or an N42 document
 // of several spectra, is far below it.
 inline constexpr std::size_t kMaxImportFileBytes = std::size_t{16} << 20;
 
-// Reads a .csv, .spe or .chn file into `record`, a record built with the program's environment
-// (its default scale and vectors are what a file without its own takes).
-ImportReport parseCsv(std::string_view text, Frame_qel& record);
-ImportReport parseSpe(std::string_view text, Frame_qel& record, MeasurementTimes* times = nullptr);
-ImportReport parseChn(std::string_view bytes, Frame_qel& record, MeasurementTimes* times = nullptr);
+// Reads a .csv, .spe or .chn file; `like` is a record built with the program's environment (its
+// default scale and vectors are what a file without its own takes). A failure is BadFormat, or
+// OutOfMemory when the record cannot be made.
+SpectrumResult parseCsv(std::string_view text, const Frame_qel& like);
+SpectrumResult parseSpe(std::string_view text, const Frame_qel& like);
+SpectrumResult parseChn(std::string_view bytes, const Frame_qel& like);
 // Reads every spectrum of an N42 document; `like` gives the environment of the new records.
 // External entities are never resolved, a document type declaration is refused, and the size
 // and depth of the document are bounded.
-SpectrumImport parseN42(std::string_view bytes, const Frame_qel& like);
+ImportResult parseN42(std::string_view bytes, const Frame_qel& like);
 
 // The one entry point: any supported format from its bytes (`name` only breaks ties).
-SpectrumImport importSpectra(std::string_view bytes, const std::filesystem::path& name,
-                             const Frame_qel& like);
+ImportResult importSpectra(std::string_view bytes, const std::filesystem::path& name,
+                           const Frame_qel& like);
 
 // The file texts. Times not given are the record's live time.
 std::string formatCsv(const Frame_qel& record);
@@ -122,7 +125,6 @@ std::optional<std::size_t> chooseMeasurement(const std::vector<ImportedSpectrum>
 std::string measurementLabel(const std::vector<ImportedSpectrum>& spectra, std::size_t index);
 
 struct SpectrumFileRead {
-    ImportReport report;
     SpectrumFormat format = SpectrumFormat::Unknown;
     // For a file of several spectra: which was taken and how many there are.
     std::size_t measurement = 0;
@@ -135,8 +137,9 @@ struct SpectrumFileRead {
 // is opened as the program opens it, with its own messages; other formats are imported, the
 // spectrum `selector` names when the file holds several. The document's title becomes the file
 // name.
-SpectrumFileRead readSpectrumFile(const std::filesystem::path& path, TFrameDocument& doc,
-                                  std::string_view selector = {});
+Result<SpectrumFileRead, ImportNotes> readSpectrumFile(const std::filesystem::path& path,
+                                                       TFrameDocument& doc,
+                                                       std::string_view selector = {});
 
 // The file bytes of `record` in `format` (for .QEL the record's file image).
 std::string spectrumFileBytes(Frame_qel& record, SpectrumFormat format,

@@ -1,28 +1,35 @@
 #pragma once
-// A loader's outcome: the value, or the status the system defines (0 success, 1 bad format,
-// 2 out of memory) with a text for the caller. C++20 has no std::expected.
+// A reader's outcome: the value read, or the status the system defines (1 bad format, 2 out of
+// memory) with what is wrong in words. What the reader took by default or left out are its
+// notes, kept on a failure too, since the caller shows them either way. C++20 has no
+// std::expected.
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zev {
 
 enum class LoadStatus : int { Ok = 0, BadFormat = 1, OutOfMemory = 2 };
 
-template <class T>
+template <class T, class Notes = std::vector<std::string>>
 class Result {
   public:
-    Result(T value) : value_(std::move(value)) {}
-    static Result failure(LoadStatus status, std::string message = {}) {
+    Result(T value, Notes notes = {}) : value_(std::move(value)), notes_(std::move(notes)) {}
+    static Result failure(LoadStatus status, std::string message, Notes notes = {}) {
         Result r;
         r.status_ = status;
         r.message_ = std::move(message);
+        r.notes_ = std::move(notes);
         return r;
     }
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
     LoadStatus status() const { return status_; }
+    // Empty on success.
     const std::string& message() const { return message_; }
+    Notes& notes() { return notes_; }
+    const Notes& notes() const { return notes_; }
     T& value() { return *value_; }
     const T& value() const { return *value_; }
     T* operator->() { return &*value_; }
@@ -35,6 +42,7 @@ class Result {
     std::optional<T> value_;
     LoadStatus status_ = LoadStatus::Ok;
     std::string message_;
+    Notes notes_{};
 };
 
 }  // namespace zev

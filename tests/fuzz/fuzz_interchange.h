@@ -10,11 +10,13 @@ namespace zev::fuzz {
 
 inline void checkImport(std::string_view bytes, const char* name, SpectrumFormat format) {
     const Frame_qel like(1024, Repers{}, 0);
-    const SpectrumImport imp = importSpectra(bytes, name, like);
-    if (!imp.ok()) {
-        require(!imp.report.error.empty() && imp.spectra.empty());
+    const ImportResult read = importSpectra(bytes, name, like);
+    if (!read) {
+        require(!read.message().empty() && read.status() != LoadStatus::Ok);
         return;
     }
+    const SpectrumImport& imp = *read;
+    require(!imp.spectra.empty());
     for (const ImportedSpectrum& s : imp.spectra) {
         const Frame_qel& r = s.record;
         const auto n = static_cast<std::size_t>(r.channelCount);
@@ -27,10 +29,10 @@ inline void checkImport(std::string_view bytes, const char* name, SpectrumFormat
     if (imp.format != format) return;
     Frame_qel first = imp.spectra[0].record;
     const std::string again = spectrumFileBytes(first, format, imp.spectra[0].times);
-    const SpectrumImport back = importSpectra(again, name, like);
-    require(back.ok() && back.spectra.size() == 1);
+    const ImportResult back = importSpectra(again, name, like);
+    require(back.ok() && back->spectra.size() == 1);
     if (format == SpectrumFormat::Chn) return;  // negative counts are written as 0
-    require(back.spectra[0].record.measuredCounts == first.measuredCounts);
+    require(back->spectra[0].record.measuredCounts == first.measuredCounts);
 }
 
 }  // namespace zev::fuzz

@@ -24,7 +24,7 @@ Frame_qel blank() {
     return Frame_qel(1024, Repers{}, 0);
 }
 
-SpectrumImport importFile(const std::string& name) {
+ImportResult importFile(const std::string& name) {
     return importSpectra(fileBytes(name), name, blank());
 }
 
@@ -37,11 +37,11 @@ TEST(RealInterchangeFiles, OneMeasurementReadsTheSameFromChnSpeAndN42) {
     std::vector<int32_t> first;
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(names[k]);
-        const SpectrumImport imp = importFile(names[k]);
-        ASSERT_TRUE(imp.ok()) << imp.report.error;
-        EXPECT_EQ(imp.format, formats[k]);
-        ASSERT_EQ(imp.spectra.size(), 1u);
-        const ImportedSpectrum& s = imp.spectra[0];
+        const ImportResult imp = importFile(names[k]);
+        ASSERT_TRUE(imp.ok()) << imp.message();
+        EXPECT_EQ(imp->format, formats[k]);
+        ASSERT_EQ(imp->spectra.size(), 1u);
+        const ImportedSpectrum& s = imp->spectra[0];
         EXPECT_EQ(s.record.channelCount, 8192);
         EXPECT_EQ(s.record.liveTime, 595642u);
         ASSERT_TRUE(s.times.liveTime && s.times.realTime);
@@ -52,7 +52,7 @@ TEST(RealInterchangeFiles, OneMeasurementReadsTheSameFromChnSpeAndN42) {
         // 0.378444 keV per channel from channel 0.
         EXPECT_NEAR(s.record.energyTable[1000], 0.378444, 2e-6);
         EXPECT_NEAR(s.record.energyTable[8191], 8191 * 0.378444e-3, 2e-6);
-        EXPECT_TRUE(imp.report.scaleWarning.empty());
+        EXPECT_TRUE(imp.notes().scaleWarning.empty());
         if (k == 0)
             first = s.record.measuredCounts;
         else
@@ -62,9 +62,9 @@ TEST(RealInterchangeFiles, OneMeasurementReadsTheSameFromChnSpeAndN42) {
 }
 
 TEST(RealInterchangeFiles, TheNaiN42FileGivesBothMeasurementsWithTheirCalibration) {
-    const SpectrumImport imp = importFile("example3_Al_Fe_NaI_3x3_1m.n42");
-    ASSERT_TRUE(imp.ok()) << imp.report.error;
-    ASSERT_EQ(imp.spectra.size(), 2u);
+    const ImportResult imp = importFile("example3_Al_Fe_NaI_3x3_1m.n42");
+    ASSERT_TRUE(imp.ok()) << imp.message();
+    ASSERT_EQ(imp->spectra.size(), 2u);
     const struct {
         const char* id;
         const char* classCode;
@@ -72,7 +72,7 @@ TEST(RealInterchangeFiles, TheNaiN42FileGivesBothMeasurementsWithTheirCalibratio
     } expect[] = {{"Sample1", "Background", 898.258545, 900.0},
                   {"Sample2", "Foreground", 298.636139, 300.0}};
     for (int k = 0; k < 2; ++k) {
-        const ImportedSpectrum& s = imp.spectra[static_cast<std::size_t>(k)];
+        const ImportedSpectrum& s = imp->spectra[static_cast<std::size_t>(k)];
         EXPECT_EQ(s.id, expect[k].id);
         EXPECT_EQ(s.classCode, expect[k].classCode);
         EXPECT_EQ(s.record.channelCount, 512);
@@ -83,15 +83,15 @@ TEST(RealInterchangeFiles, TheNaiN42FileGivesBothMeasurementsWithTheirCalibratio
         EXPECT_NEAR(s.record.energyTable[0], 0.00441, 1e-7);
         EXPECT_NEAR(s.record.energyTable[300], (4.40999985 + 6.24673843 * 300) / 1000, 1e-6);
     }
-    EXPECT_EQ(imp.spectra[0].record.measuredCounts[5], 2942);
-    EXPECT_EQ(imp.spectra[1].record.measuredCounts[5], 1364);
-    EXPECT_EQ(chooseMeasurement(imp.spectra, ""), 1u);  // the foreground
-    EXPECT_EQ(chooseMeasurement(imp.spectra, "background"), 0u);
-    EXPECT_EQ(chooseMeasurement(imp.spectra, "sample2"), 1u);
-    EXPECT_EQ(chooseMeasurement(imp.spectra, "1"), 0u);
-    EXPECT_FALSE(chooseMeasurement(imp.spectra, "3"));
-    EXPECT_FALSE(chooseMeasurement(imp.spectra, "Calibration"));
-    EXPECT_EQ(measurementLabel(imp.spectra, 0), "1 of 2 (Sample1, Background)");
+    EXPECT_EQ(imp->spectra[0].record.measuredCounts[5], 2942);
+    EXPECT_EQ(imp->spectra[1].record.measuredCounts[5], 1364);
+    EXPECT_EQ(chooseMeasurement(imp->spectra, ""), 1u);  // the foreground
+    EXPECT_EQ(chooseMeasurement(imp->spectra, "background"), 0u);
+    EXPECT_EQ(chooseMeasurement(imp->spectra, "sample2"), 1u);
+    EXPECT_EQ(chooseMeasurement(imp->spectra, "1"), 0u);
+    EXPECT_FALSE(chooseMeasurement(imp->spectra, "3"));
+    EXPECT_FALSE(chooseMeasurement(imp->spectra, "Calibration"));
+    EXPECT_EQ(measurementLabel(imp->spectra, 0), "1 of 2 (Sample1, Background)");
 }
 
 Frame_qel sample(int n) {
@@ -132,9 +132,9 @@ TEST(InterchangeRoundTrip, EveryWriterGivesBackCountsTimesStampAndComment) {
         Frame_qel r = sample(2048);
         const std::string bytes = spectrumFileBytes(r, k.format, k.times);
         EXPECT_EQ(detectSpectrumFormat(bytes, "no-extension"), k.format);
-        const SpectrumImport back = importSpectra(bytes, k.name, blank());
-        ASSERT_TRUE(back.ok()) << back.report.error;
-        const ImportedSpectrum& s = back.spectra[0];
+        const ImportResult back = importSpectra(bytes, k.name, blank());
+        ASSERT_TRUE(back.ok()) << back.message();
+        const ImportedSpectrum& s = back->spectra[0];
         EXPECT_EQ(s.record.measuredCounts, r.measuredCounts);
         EXPECT_EQ(s.record.liveTime, 1234u);
         EXPECT_EQ(s.record.stamp.textBytes(), r.stamp.textBytes());
@@ -159,9 +159,9 @@ TEST(InterchangeRoundTrip, N42KeepsAScaleOfManyPointsExactly) {
                                 {1023.0f, 2.2f}})
         pts.insert(ch, e);
     r.rebuild(pts, 0);
-    const SpectrumImport back = importSpectra(formatN42(r), "x.n42", blank());
-    ASSERT_TRUE(back.ok()) << back.report.error;
-    const Frame_qel& b = back.spectra[0].record;
+    const ImportResult back = importSpectra(formatN42(r), "x.n42", blank());
+    ASSERT_TRUE(back.ok()) << back.message();
+    const Frame_qel& b = back->spectra[0].record;
     ASSERT_EQ(b.points.count, r.points.count);
     for (int i = 0; i < r.points.count; ++i) {
         EXPECT_EQ(b.points.at(i).channel, r.points.at(i).channel);
@@ -180,10 +180,10 @@ TEST(InterchangeRoundTrip, N42DurationsOfAnyLengthReadBack) {
         Frame_qel r = sample(64);
         const std::string bytes = spectrumFileBytes(r, SpectrumFormat::N42, times);
         EXPECT_EQ(bytes.find("e+"), std::string::npos);
-        const SpectrumImport back = importSpectra(bytes, "x.n42", blank());
-        ASSERT_TRUE(back.ok()) << back.report.error;
-        EXPECT_EQ(back.spectra[0].times.liveTime, times.liveTime);
-        EXPECT_EQ(back.spectra[0].times.realTime, times.realTime);
+        const ImportResult back = importSpectra(bytes, "x.n42", blank());
+        ASSERT_TRUE(back.ok()) << back.message();
+        EXPECT_EQ(back->spectra[0].times.liveTime, times.liveTime);
+        EXPECT_EQ(back->spectra[0].times.realTime, times.realTime);
     }
 }
 
@@ -193,9 +193,9 @@ TEST(InterchangeRoundTrip, ChnWritesNegativeCountsAsZeroAndSaysSo) {
     const auto losses = writeLosses(r, SpectrumFormat::Chn);
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_NE(losses[0].find("negative"), std::string::npos);
-    const SpectrumImport back = importSpectra(formatChn(r), "x.chn", blank());
-    ASSERT_TRUE(back.ok()) << back.report.error;
-    EXPECT_EQ(back.spectra[0].record.measuredCounts[3], 0);
+    const ImportResult back = importSpectra(formatChn(r), "x.chn", blank());
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(back->spectra[0].record.measuredCounts[3], 0);
 }
 
 std::string n42With(const std::string& measurement, const std::string& calibration = {}) {
@@ -259,15 +259,15 @@ TEST(N42Import, ReadsTheLayoutsAndCalibrationsOfBothEditions) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        const SpectrumImport imp = importSpectra(k.text, "a.n42", blank());
-        ASSERT_TRUE(imp.ok()) << imp.report.error;
-        ASSERT_EQ(imp.spectra.size(), 1u);
-        const ImportedSpectrum& s = imp.spectra[0];
+        const ImportResult imp = importSpectra(k.text, "a.n42", blank());
+        ASSERT_TRUE(imp.ok()) << imp.message();
+        ASSERT_EQ(imp->spectra.size(), 1u);
+        const ImportedSpectrum& s = imp->spectra[0];
         EXPECT_EQ(s.record.measuredCounts, k.counts);
         EXPECT_DOUBLE_EQ(*s.times.liveTime, k.liveTime);
         EXPECT_NEAR(s.record.energyTable[2], k.energyOf2, 1e-6);
         EXPECT_EQ(s.classCode, k.classCode);
-        EXPECT_TRUE(imp.report.scaleWarning.empty()) << imp.report.scaleWarning;
+        EXPECT_TRUE(imp.notes().scaleWarning.empty()) << imp.notes().scaleWarning;
     }
 }
 
@@ -323,10 +323,10 @@ TEST(InterchangeImport, MalformedFilesGiveAReasonAndNothingElse) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        const SpectrumImport imp = importSpectra(k.bytes, k.name, blank());
+        const ImportResult imp = importSpectra(k.bytes, k.name, blank());
         EXPECT_FALSE(imp.ok());
-        EXPECT_TRUE(imp.spectra.empty());
-        EXPECT_NE(imp.report.error.find(k.error), std::string::npos) << imp.report.error;
+        EXPECT_EQ(imp.status(), LoadStatus::BadFormat);
+        EXPECT_NE(imp.message().find(k.error), std::string::npos) << imp.message();
     }
 }
 
@@ -334,13 +334,13 @@ TEST(InterchangeImport, A16384ChannelFileIsSummedByTwoWithANote) {
     std::string data;
     for (int i = 0; i < 16384; ++i)
         data += std::to_string(i % 5) + " ";
-    const SpectrumImport imp = importSpectra(
+    const ImportResult imp = importSpectra(
         n42With(measurement(">" + data, "PT1S", "energyCalibrationReference=\"C\""),
                 "<EnergyCalibration id=\"C\"><CoefficientValues>0 0.25</CoefficientValues>"
                 "</EnergyCalibration>"),
         "big.n42", blank());
-    ASSERT_TRUE(imp.ok()) << imp.report.error;
-    const Frame_qel& r = imp.spectra[0].record;
+    ASSERT_TRUE(imp.ok()) << imp.message();
+    const Frame_qel& r = imp->spectra[0].record;
     ASSERT_EQ(r.channelCount, 8192);
     EXPECT_EQ(r.measuredCounts[0], 0 + 1);
     EXPECT_EQ(r.measuredCounts[1], 2 + 3);
@@ -348,8 +348,8 @@ TEST(InterchangeImport, A16384ChannelFileIsSummedByTwoWithANote) {
     EXPECT_EQ(r.integral, 16384u / 5 * 10 + (0 + 1 + 2 + 3));
     // Record channel 8191 stands for file channel 16382.
     EXPECT_NEAR(r.energyTable[8191], 16382 * 0.25e-3, 1e-6);
-    ASSERT_EQ(imp.report.warnings.size(), 1u);
-    EXPECT_NE(imp.report.warnings[0].find("16384 channels"), std::string::npos);
+    ASSERT_EQ(imp.notes().warnings.size(), 1u);
+    EXPECT_NE(imp.notes().warnings[0].find("16384 channels"), std::string::npos);
 }
 
 TEST(InterchangeImport, TheFormatIsKnownByItsBytesBeforeItsName) {

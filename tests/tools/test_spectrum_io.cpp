@@ -45,10 +45,11 @@ TEST(CsvImport, MalformedTablesAreRefusedWithAReason) {
         {"0,1\r\n70000,2\r\n", "line 2: channel 70000 is outside"},
     };
     for (const auto& k : cases) {
-        Frame_qel r(1024, Repers{}, 0);
-        const ImportReport rep = parseCsv(k.text, r);
-        EXPECT_NE(rep.error.find(k.error), std::string::npos) << k.text << " -> " << rep.error;
-        EXPECT_EQ(r.channelCount, 1024);  // the record is left alone
+        const SpectrumResult read = parseCsv(k.text, Frame_qel(1024, Repers{}, 0));
+        EXPECT_FALSE(read.ok()) << k.text;
+        EXPECT_EQ(read.status(), LoadStatus::BadFormat) << k.text;
+        EXPECT_NE(read.message().find(k.error), std::string::npos)
+            << k.text << " -> " << read.message();
     }
 }
 
@@ -57,10 +58,11 @@ TEST(CsvImport, AForeignTableTakesWhatItGives) {
     env.defaultPoints.pointChannels = 1024;
     env.defaultPoints.upperChannel = 715;
     env.defaultPoints.insert(169.0f, 0.6617f);
-    Frame_qel r(&env);
     // Two columns, a header, semicolons, gaps: the channels not given are empty.
-    ImportReport rep = parseCsv("Channel;Counts\n0;5\n1;6\n5;7\n", r);
-    ASSERT_TRUE(rep.ok()) << rep.error;
+    SpectrumResult read = parseCsv("Channel;Counts\n0;5\n1;6\n5;7\n", Frame_qel(&env));
+    ASSERT_TRUE(read.ok()) << read.message();
+    const Frame_qel& r = read->record;
+    const ImportNotes& rep = read.notes();
     EXPECT_EQ(r.channelCount, 6);
     EXPECT_EQ(r.measuredCounts, (std::vector<int32_t>{5, 6, 0, 0, 0, 7}));
     EXPECT_EQ(r.displayCounts, r.measuredCounts);
@@ -74,26 +76,28 @@ TEST(CsvImport, AForeignTableTakesWhatItGives) {
     EXPECT_TRUE(r.hasDeviceTag());
 
     // Three columns: the energies give the scale.
-    Frame_qel s(&env);
-    rep = parseCsv("0,0.01,1\r\n1,0.02,1\r\n2,0.03,1\r\n3,0.04,1\r\n", s);
-    ASSERT_TRUE(rep.ok()) << rep.error;
-    EXPECT_TRUE(rep.scaleWarning.empty());
+    const SpectrumResult three =
+        parseCsv("0,0.01,1\r\n1,0.02,1\r\n2,0.03,1\r\n3,0.04,1\r\n", Frame_qel(&env));
+    ASSERT_TRUE(three.ok()) << three.message();
+    EXPECT_TRUE(three.notes().scaleWarning.empty());
+    const Frame_qel& s = three->record;
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(s.energyTable[static_cast<std::size_t>(c)], 0.01 * (c + 1), 1e-6);
 }
 
 TEST(SpeImport, ReadsCountsTimesDateCommentAndCalibration) {
-    Frame_qel r(1024, Repers{}, 0);
     // Counts may share lines; the calibration is in keV and counts from channel 10 of the file.
     std::string data = "10 1033\r\n";
     for (int i = 0; i < 1024; i += 4)
         data += cformat("%d %d %d %d\r\n", i, i + 1, i + 2, i + 3);
-    const ImportReport rep =
+    const SpectrumResult read =
         parseSpe(speText(data,
                          "$DATE_MEA:\r\n03/26/2018 14:05:09\r\n$MCA_CAL:\r\n3\r\n"
                          "-10 2 0.0005 keV\r\n$ENER_FIT:\r\n0 0\r\n"),
-                 r);
-    ASSERT_TRUE(rep.ok()) << rep.error;
+                 Frame_qel(1024, Repers{}, 0));
+    ASSERT_TRUE(read.ok()) << read.message();
+    const Frame_qel& r = read->record;
+    const ImportNotes& rep = read.notes();
     EXPECT_TRUE(rep.warnings.empty());
     EXPECT_TRUE(rep.scaleWarning.empty());
     ASSERT_EQ(r.channelCount, 1024);
@@ -136,18 +140,24 @@ TEST(SpeImport, MalformedFilesAreRefusedAndUnusableCalibrationsReplaced) {
         {"$MEAS_TIM:\r\nlong\r\n$DATA:\r\n0 3\r\n" + counts(4, 1), "does not give a live time"},
     };
     for (const auto& k : cases) {
-        Frame_qel r(1024, Repers{}, 0);
-        const ImportReport rep = parseSpe(k.text, r);
-        EXPECT_NE(rep.error.find(k.error), std::string::npos) << k.text << " -> " << rep.error;
+        const SpectrumResult read = parseSpe(k.text, Frame_qel(1024, Repers{}, 0));
+        EXPECT_EQ(read.status(), LoadStatus::BadFormat) << k.text;
+        EXPECT_NE(read.message().find(k.error), std::string::npos)
+            << k.text << " -> " << read.message();
     }
     // A calibration that falls with the channel is no scale; the file still loads.
-    Frame_qel r(1024, Repers{}, 0);
-    const ImportReport rep =
-        parseSpe(speText("0 3\r\n" + counts(4, 2), "$ENER_FIT:\r\n100 -1\r\n"), r);
-    ASSERT_TRUE(rep.ok()) << rep.error;
-    EXPECT_NE(rep.scaleWarning.find("does not rise"), std::string::npos);
-    EXPECT_NE(rep.warnings.back().find("no measurement date"), std::string::npos);
-    EXPECT_EQ(r.integral, 8u);
+    const SpectrumResult read =
+        parseSpe(speText("0 3\r\n" + counts(4, 2), "$ENER_FIT:\r\n100 -1\r\n"),
+                 Frame_qel(1024, Repers{}, 0));
+    ASSERT_TRUE(read.ok()) << read.message();
+    EXPECT_NE(read.notes().scaleWarning.find("does not rise"), std::string::npos);
+    EXPECT_NE(read.notes().warnings.back().find("no measurement date"), std::string::npos);
+    EXPECT_EQ(read->record.integral, 8u);
+    // What was taken by default before the failure is still told with it.
+    const SpectrumResult late = parseSpe("$MEAS_TIM:\r\nlong\r\n$DATA:\r\n0 3\r\n" + counts(4, 1),
+                                         Frame_qel(1024, Repers{}, 0));
+    ASSERT_FALSE(late.ok());
+    EXPECT_NE(late.notes().scaleWarning.find("no energy calibration"), std::string::npos);
 }
 
 TEST(Rebinning, KeepsTheSumAndRescalesTheScale) {
@@ -220,9 +230,9 @@ TEST(SpeExport, ALinearScaleIsWrittenExactlyAndReadBack) {
     ASSERT_TRUE(setScalePoints(r, {{100.0, 0.25}, {900.0, 3.1}}, &error)) << error;
     const std::string spe = formatSpe(r);
     EXPECT_NE(spe.find("$ENER_FIT:\r\n"), std::string::npos);
-    Frame_qel back(1024, Repers{}, 0);
-    const ImportReport rep = parseSpe(spe, back);
-    ASSERT_TRUE(rep.ok()) << rep.error;
+    const SpectrumResult read = parseSpe(spe, Frame_qel(1024, Repers{}, 0));
+    ASSERT_TRUE(read.ok()) << read.message();
+    const Frame_qel& back = read->record;
     EXPECT_EQ(back.measuredCounts, r.measuredCounts);
     ASSERT_EQ(back.points.count, 2);
     for (int c = 0; c < 1024; c += 97)
