@@ -471,6 +471,9 @@ std::optional<Start> startWorkspace(const Options& o, Console& console) {
         return std::nullopt;
     }
     Paths paths = Paths::fromWorkspace(home);
+    // A write of an earlier run that was killed left its temporary beside the file it meant to
+    // replace; the file itself is whole, so only temporaries of dead processes go.
+    removeStaleTempFiles(paths.workspace);
     if (o.calibration) {
         ParamVectors probe;
         const ParamLoad r = loadParamVectorsFromFile(*o.calibration, probe, nullptr);
@@ -801,6 +804,7 @@ int convertCommand(const Options& o, CliStreams io) {
     for (const std::string& loss : writeLosses(record, outFormat))
         console.err("zev-cli: " + out.string() + ": warning: " + loss);
     const std::string bytes = spectrumFileBytes(record, outFormat, times);
+    removeStaleTempFiles(out.has_parent_path() ? out.parent_path() : fs::path("."));
     if (!writeFileAtomic(out, bytes, &error)) {
         console.err("zev-cli: " + out.string() + " cannot be written: " + error);
         return kExitFileFailed;

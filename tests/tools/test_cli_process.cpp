@@ -2,6 +2,8 @@
 // workstation's own analysis of the same inputs in this process.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -473,6 +475,39 @@ TEST(CliConvert, RoundTripsKeepCountsScaleAndLiveTime) {
     ASSERT_TRUE(spe);
     EXPECT_EQ(spe->rfind("$SPEC_ID:\r\nПроба 7\r\n$DATE_MEA:\r\n", 0), 0u) << *spe;
     EXPECT_NE(spe->find("$MEAS_TIM:\r\n1234 1234\r\n$DATA:\r\n0 1023\r\n"), std::string::npos);
+}
+
+// The pid of a process that has ended and been reaped.
+long deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(CliConvert, TemporariesOfKilledWritesGoFromTheWorkspaceAndTheOutputFolder) {
+    DefaultWorkspace ws;
+    const fs::path qel = ws.dir() / "in.QEL";
+    Frame_qel spectrum = test::makeSpectrum(caesiumSample(100, 3));
+    ASSERT_TRUE(writeFileAtomic(qel, writeQel(spectrum)));
+    const fs::path outDir = ws.dir() / "out";
+    fs::create_directories(outDir);
+    const long dead = deadPid();
+    const fs::path staleHome = ws.dir() / atomicTempName("ZEV.INI", dead, 2);
+    const fs::path staleOut = outDir / atomicTempName("a.csv", dead, 0);
+    // The test process is alive: its temporary may be a write in progress.
+    const fs::path live = outDir / atomicTempName("b.csv", ::getpid(), 1);
+    for (const fs::path& p : {staleHome, staleOut, live})
+        ASSERT_TRUE(writeFileAtomic(p, "half"));
+
+    const auto r = runCliProcess(
+        {"convert", "--home", ws.dir().string(), qel.string(), (outDir / "a.csv").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(staleHome));
+    EXPECT_FALSE(fs::exists(staleOut));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(outDir / "a.csv"));
 }
 
 TEST(CliConvert, AMeasuredSpeFileIsAnalysedAfterCalibration) {
