@@ -75,12 +75,130 @@ Frame_qel* AccumulationController::spectrum() {
     return ctx_.document.getRecord();
 }
 
+const Frame_qel* AccumulationController::spectrum() const {
+    return ctx_.document.getRecord();
+}
+
+void AccumulationController::setPostedPolls(bool on) {
+    settle();
+    postedPolls_ = on;
+    doseDevice_.posted = on;
+}
+
+Nak_qel::PollPlan AccumulationController::tickPlan() const {
+    if (!binding_.bound()) return {};
+    const Frame_qel* s = spectrum();
+    // The end countdown asks only for the temperature of the stabilization.
+    if (endCountdown_) return s ? Nak_qel::PollPlan{{15}, {}, {}} : Nak_qel::PollPlan{};
+    const bool reads = s && s->isValid();
+    // readSpectrum(false): the counts, the live time, the channel count around ordinal 2, and
+    // the channel count of the dead-time correction.
+    auto read = [reads](std::vector<int>& v) {
+        if (reads) v.insert(v.end(), {25, 27, 32, 2, 32, 32});
+    };
+    // updateIndicators(): the device's real time only when it is not a held continuation.
+    auto indicate = [](std::vector<int>& v, bool deviceRealTime) {
+        v.insert(v.end(), {24, 25, 27});
+        if (deviceRealTime) v.push_back(26);
+    };
+    const bool deviceRealTime = !(continuation_ && !continuing_);
+    Nak_qel::PollPlan p;
+    p.calls = {24};
+    read(p.ifSet);
+    indicate(p.ifSet, deviceRealTime);
+    read(p.ifSet);
+    p.ifSet.push_back(22);
+    indicate(p.ifSet, true);  // the continuation is gone by then
+    read(p.ifClear);
+    indicate(p.ifClear, deviceRealTime);
+    read(p.ifClear);
+    if (reads && journalDue(tickMs_)) {
+        if (deviceRealTime) p.ifClear.push_back(26);
+        p.ifClear.push_back(13);
+    }
+    p.ifClear.push_back(26);
+    return p;
+}
+
+bool AccumulationController::takeTick() {
+    if (!tickPoll_) return true;
+    if (binding_.pollState(tickPoll_) != Nak_qel::PollState::Answered) return false;
+    const Nak_qel::PollHandle poll = std::move(tickPoll_);
+    tickPoll_.reset();
+    binding_.replay(poll, [this] { runTick(); });
+    return true;
+}
+
+bool AccumulationController::takePoll() {
+    if (!batteryPoll_) return true;
+    if (binding_.pollState(batteryPoll_) != Nak_qel::PollState::Answered) return false;
+    const Nak_qel::PollHandle poll = std::move(batteryPoll_);
+    batteryPoll_.reset();
+    binding_.replay(poll, [this] { runPoll(batteryPollArg_); });
+    return true;
+}
+
+void AccumulationController::deliver() {
+    if (!inTick_) takeTick();
+    if (!inPoll_) takePoll();
+}
+
+void AccumulationController::settle() {
+    // A command waits for them as it would have waited behind them: their answers are the
+    // device's state before the command.
+    for (Nak_qel::PollHandle* poll : {&tickPoll_, &batteryPoll_}) {
+        if (!*poll || (poll == &tickPoll_ ? inTick_ : inPoll_)) continue;
+        if (!binding_.await(*poll)) poll->reset();
+    }
+    deliver();
+}
+
+const std::string& AccumulationController::deviceStatus() {
+    for (const Nak_qel::PollHandle& poll : {tickPoll_, batteryPoll_})
+        if (poll) binding_.pollState(poll);
+    return binding_.lastFault();
+}
+
+double AccumulationController::BindingDoseDevice::readTemperature() {
+    if (!posted) return nak_.temperature().value_or(0.0);
+    // Its answer is not used: the device only measures it.
+    nak_.post({{15}, {}, {}});
+    return 0.0;
+}
+
+bool AccumulationController::BindingDoseDevice::postReading(uint8_t channel) {
+    if (!posted) return false;
+    pending_ = nak_.post({{channel == DoseState::kChannelII ? 34 : 17}, {}, {}});
+    return pending_ != nullptr;
+}
+
+DoseDevice::PostedReading AccumulationController::BindingDoseDevice::postedReading() {
+    if (!pending_) return PostedReading::None;
+    switch (nak_.pollState(pending_)) {
+        case Nak_qel::PollState::Answered:
+            return PostedReading::Answered;
+        case Nak_qel::PollState::Waiting:
+            return PostedReading::Waiting;
+        case Nak_qel::PollState::Stalled:
+            break;
+    }
+    return PostedReading::Stalled;
+}
+
+void AccumulationController::BindingDoseDevice::withPostedReading(
+    const std::function<void()>& tick) {
+    const Nak_qel::PollHandle poll = std::move(pending_);
+    pending_.reset();
+    nak_.replay(poll, tick);
+}
+
 int64_t AccumulationController::indicationPeriodMs() const {
     const int64_t seconds = std::clamp<int64_t>(settings_.indicationPeriod, 1, 3600);
     return seconds * 1000 + 2;
 }
 
 void AccumulationController::rebind(const DriverEntry& entry) {
+    settle();
     WaitCursor wait(ctx_.ui);
     Frame_qel* s = spectrum();
     if (s && !entry.moduleName.empty()) {
@@ -227,11 +345,14 @@ void AccumulationController::rememberExposure() {
     writePrivateProfileString(kExposureSection, kExposureKey, exposureText_, ctx_.paths.iniPath);
 }
 
-void AccumulationController::journalIfDue() {
-    if (settings_.journalPeriod <= 0) return;
-    const int64_t now = ctx_.clock.monotonicMs();
-    if (now - lastJournalMs_ < static_cast<int64_t>(settings_.journalPeriod) * 1000) return;
-    lastJournalMs_ = now;
+bool AccumulationController::journalDue(int64_t nowMs) const {
+    return settings_.journalPeriod > 0 &&
+           nowMs - lastJournalMs_ >= static_cast<int64_t>(settings_.journalPeriod) * 1000;
+}
+
+void AccumulationController::journalIfDue(int64_t nowMs) {
+    if (!journalDue(nowMs)) return;
+    lastJournalMs_ = nowMs;
     writeJournal();
 }
 
@@ -278,6 +399,7 @@ void AccumulationController::stabilizeAfterAccumulation() {
 }
 
 void AccumulationController::start() {
+    settle();
     if (!binding_.bound()) return;
     const int32_t seconds = exposure();
     if (binding_.idle()) {
@@ -311,6 +433,7 @@ void AccumulationController::start() {
 }
 
 void AccumulationController::applyExposure() {
+    settle();
     if (!binding_.bound()) return;
     preset_ = exposure();
     binding_.setPreset(preset_);
@@ -318,6 +441,24 @@ void AccumulationController::applyExposure() {
 }
 
 void AccumulationController::tick() {
+    if (inTick_ || !takeTick()) return;
+    tickMs_ = ctx_.clock.monotonicMs();
+    const Nak_qel::PollHandle poll = binding_.post(tickPlan());
+    if (!poll) {
+        // Nothing to ask (unbound, no spectrum at the end), or the device is stalled: then the
+        // calls are refused at once.
+        runTick();
+        return;
+    }
+    if (postedPolls_) {
+        tickPoll_ = poll;
+        return;
+    }
+    // A tick the device did not answer in time does nothing: it has nothing new to show.
+    if (binding_.await(poll)) binding_.replay(poll, [this] { runTick(); });
+}
+
+void AccumulationController::runTick() {
     if (inTick_) return;
     Flag busy(inTick_);
     if (!binding_.bound()) {
@@ -359,7 +500,7 @@ void AccumulationController::tick() {
     readSpectrum(false);
     updateIndicators();
     readSpectrum(false);
-    journalIfDue();
+    journalIfDue(tickMs_);
     if (!resetQuestionOpen_) ctx_.host.repaintIncremental();
     const int64_t remaining = static_cast<int64_t>(preset_) - binding_.elapsedTime();
     const int64_t period = std::clamp<int64_t>(settings_.indicationPeriod, 1, 3600);
@@ -367,6 +508,7 @@ void AccumulationController::tick() {
 }
 
 void AccumulationController::stop() {
+    settle();
     if (!binding_.bound() || binding_.idle()) return;
     ctx_.host.stopIndicationTimer();
     timerRunning_ = false;
@@ -394,6 +536,7 @@ void AccumulationController::stop() {
 }
 
 void AccumulationController::reset() {
+    settle();
     if (!binding_.bound()) return;
     resetQuestionOpen_ = true;
     const Answer a = ctx_.ui.message("Произвести сброс данных?", "Сброс накопления", Buttons::YesNo,
@@ -412,7 +555,32 @@ void AccumulationController::reset() {
     ctx_.document.countsChanged();
 }
 
+std::optional<int> AccumulationController::pollCall(int32_t p) const {
+    if (settings_.disableAdvHard || ctx_.dose.singleChannelMode()) return std::nullopt;
+    if (ctx_.dose.onChannelII()) {
+        if (!ctx_.dose.BatteryPollAtHighDose || p == 0) return std::nullopt;
+        return 16;
+    }
+    return readBattery_ ? 16 : 15;
+}
+
 int AccumulationController::poll(int32_t p) {
+    if (inPoll_ || !binding_.bound() || !takePoll()) return 0;
+    const std::optional<int> ordinal = pollCall(p);
+    if (!ordinal) return 0;
+    const Nak_qel::PollHandle poll = binding_.post({{*ordinal}, {}, {}});
+    if (poll && postedPolls_) {
+        batteryPoll_ = poll;
+        batteryPollArg_ = p;
+        return 1;
+    }
+    if (!poll || !binding_.await(poll)) return runPoll(p);  // refused at once: a stall
+    int handled = 0;
+    binding_.replay(poll, [&] { handled = runPoll(p); });
+    return handled;
+}
+
+int AccumulationController::runPoll(int32_t p) {
     if (inPoll_ || !binding_.bound()) return 0;
     Flag busy(inPoll_);
     if (settings_.disableAdvHard || ctx_.dose.singleChannelMode()) return 0;
@@ -464,6 +632,13 @@ void AccumulationController::holdForContinuation(const Frame_qel& s, uint32_t re
 }
 
 bool AccumulationController::canContinue() {
+    // Asked whenever the panel is shown: behind a poll the device is still answering, the last
+    // answer stands.
+    if (!binding_.busy() || !continuation_ || continuing_) continuable_ = continuableNow();
+    return continuable_;
+}
+
+bool AccumulationController::continuableNow() {
     if (!binding_.bound() || !continuation_ || continuing_ || !binding_.idle()) return false;
     const std::optional<int32_t> n = binding_.channelCount();
     return continuation_->remaining() > 0 && n &&
@@ -471,7 +646,8 @@ bool AccumulationController::canContinue() {
 }
 
 void AccumulationController::continueAccumulation() {
-    if (!canContinue()) return;
+    settle();
+    if (!continuableNow()) return;
     const int32_t left = continuation_->remaining();
     // The device starts from nothing: what it adds is exactly the new part.
     binding_.clear();
@@ -489,6 +665,7 @@ void AccumulationController::continueAccumulation() {
 }
 
 bool AccumulationController::offerRecovery(const std::filesystem::path& archiveDir) {
+    settle();
     recoveryArchive_ = archiveDir;
     std::error_code ec;
     Frame_qel* s = spectrum();
@@ -535,7 +712,10 @@ bool AccumulationController::offerRecovery(const std::filesystem::path& archiveD
 }
 
 bool AccumulationController::doseWindowCommandEnabled() {
-    return binding_.bound() && binding_.doseAvailable();
+    // The menus ask this whenever they are shown: behind a poll the device is still answering,
+    // the last answer stands.
+    if (!binding_.busy()) doseAvailable_ = binding_.doseAvailable();
+    return binding_.bound() && doseAvailable_;
 }
 
 bool AccumulationController::doseSettingsCommandEnabled(bool doseWindowExists) {

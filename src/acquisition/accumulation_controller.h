@@ -121,7 +121,21 @@ class AccumulationController : public BatteryPollRequester {
     void stop();           // "Стоп", and before another spectrum goes into the window
     void reset();          // "Сброс"
     void applyExposure();  // Enter in the panel: the exposure to the device's preset
-    void tick();           // window timer 1
+    // Window timer 1. With posted polls it hands the tick's device calls to the driver's worker
+    // and the tick runs when their answers have come (deliver()); a tick that finds the answers
+    // of the previous one still out does nothing.
+    void tick();
+
+    // The panel's mode: the timer ticks, the battery poll and the dose readings never wait on
+    // the module; they run on the answers once these have come. Without it (the default) each
+    // of them waits for its answers, up to the call time-out.
+    void setPostedPolls(bool on);
+    // Runs the tick and the poll whose answers have come (when the binding's notifier wakes the
+    // window, and before every command, which waits for them first).
+    void deliver();
+    // What the panel shows of the device: its stall or last fault still standing, empty while
+    // it answers sanely. Notices a posted poll that has not been answered in time.
+    const std::string& deviceStatus();
     // "Продолжить": the accumulation taken back from a journal (or stopped while it was being
     // continued) goes on: the device starts afresh with the exposure still missing, and its new
     // counts and times are added to the ones kept.
@@ -157,6 +171,7 @@ class AccumulationController : public BatteryPollRequester {
     int lowBatteryCount() const { return lowBatteryCount_; }
 
     Nak_qel& binding() { return binding_; }
+    const Nak_qel& binding() const { return binding_; }
     // The dose channels of the bound driver, for the dose-rate measurement.
     DoseDevice& doseDevice() { return doseDevice_; }
 
@@ -170,21 +185,41 @@ class AccumulationController : public BatteryPollRequester {
         int32_t enableDoseChannels(int32_t on) override { return nak_.switchDoseChannels(on); }
         double readChannelI(int32_t arg) override { return nak_.doseChannelI(arg); }
         double readChannelII(int32_t arg) override { return nak_.doseChannelII(arg); }
-        double readTemperature() override { return nak_.temperature().value_or(0.0); }
+        double readTemperature() override;
+        bool postReading(uint8_t channel) override;
+        PostedReading postedReading() override;
+        void withPostedReading(const std::function<void()>& tick) override;
+        std::string fault() const override { return nak_.lastFault(); }
+        bool posted = false;
 
       private:
         Nak_qel& nak_;
+        Nak_qel::PollHandle pending_;
     };
 
     Frame_qel* spectrum();
+    const Frame_qel* spectrum() const;
     int64_t indicationPeriodMs() const;
+    // The calls the next tick makes, in the order its code below makes them.
+    Nak_qel::PollPlan tickPlan() const;
+    // The ordinal the poll asks for, none when it skips.
+    std::optional<int> pollCall(int32_t p) const;
+    void runTick();
+    int runPoll(int32_t p);
+    // Run the posted tick or poll once its answers have come; false while they have not.
+    bool takeTick();
+    bool takePoll();
+    // Before a command: the posted tick and poll first, as they were asked first.
+    void settle();
+    bool journalDue(int64_t nowMs) const;
+    bool continuableNow();
     void readSpectrum(bool initial);
     void updateIndicators();
     // The measured copy after an accumulation: parameter vectors, then exactly N values.
     void keepMeasured();
     void stabilizeAfterAccumulation();
     // The journal of the accumulation in the window, when the period says it is due.
-    void journalIfDue();
+    void journalIfDue(int64_t nowMs);
     void writeJournal();
     // The accumulation reached its end with its spectrum in the window: no journal is needed.
     void endJournal();
@@ -227,6 +262,13 @@ class AccumulationController : public BatteryPollRequester {
     // A tick or a poll that arrives while the previous one is still inside a message box is
     // ignored: otherwise the nested tick would smooth the spectrum before it is kept.
     bool inTick_ = false, inPoll_ = false;
+    bool postedPolls_ = false;
+    Nak_qel::PollHandle tickPoll_, batteryPoll_;
+    int32_t batteryPollArg_ = 0;
+    // The clock when the tick was asked for: its plan and its run decide the same.
+    int64_t tickMs_ = 0;
+    // The last answers of the command enablers, used while the worker is busy.
+    bool doseAvailable_ = false, continuable_ = false;
 
     std::optional<double> batteryVoltage_, temperature_;
     int lowBatteryCount_ = 0;

@@ -1,14 +1,15 @@
 #pragma once
-// The one thread that calls into the driver module. A call is handed over with a time-out and
-// its result comes back to the caller; the calls run one after another in the order given, so
-// their order and meaning are those of direct calls. A call that does not return within its
-// time-out leaves the device "stalled": the caller gets no answer at once, and every further
-// call is refused without waiting until the stalled one has returned, so the windows, the dose
-// alarm and Стоп stay responsive while the module hangs.
+// The one thread that calls into the driver module. Tasks run there one after another in the
+// order given, so their order and meaning are those of direct calls. A task is either run and
+// waited for with a time-out, or posted: handed over without waiting, its ticket telling when it
+// has run. A task that has not returned within its time-out leaves the device "stalled": every
+// further task is refused without waiting until the stalled one has returned, so the windows,
+// the dose alarm and Стоп stay responsive while the module hangs.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,14 @@ namespace zev {
 
 class DriverWorker {
   public:
+    // What a posted task's owner holds: read through done() and overdue(), never directly, as
+    // the worker writes it.
+    class Ticket {
+        friend class DriverWorker;
+        bool done_ = false;
+        std::chrono::steady_clock::time_point posted_;
+    };
+
     DriverWorker();
     // Waits for the thread to finish what it runs. A module call that never returns would hold
     // this for ever, so then the thread is left to the process's end.
@@ -24,18 +33,36 @@ class DriverWorker {
     DriverWorker& operator=(const DriverWorker&) = delete;
 
     // Runs `task` on the worker; false when it did not finish within `timeout` (it then still
-    // runs to its end there) or the worker is stalled by an earlier call.
+    // runs to its end there) or the worker is stalled by an earlier task.
     bool run(const std::function<void()>& task, std::chrono::milliseconds timeout);
-    // A call that timed out has not returned yet.
+    // Hands `task` over without waiting; null when the worker is stalled. `after` runs on the
+    // worker once the ticket says done (the owner's wake-up call).
+    std::shared_ptr<const Ticket> post(std::function<void()> task,
+                                       std::function<void()> after = {});
+    bool done(const Ticket& t) const;
+    // Waits up to `timeout` from now for a posted task; false, and the worker stalled, when it
+    // has not run by then.
+    bool wait(const Ticket& t, std::chrono::milliseconds timeout);
+    // The posted task has not run within `timeout` of being posted: the worker counts as
+    // stalled until it returns.
+    bool overdue(const Ticket& t, std::chrono::milliseconds timeout);
+    // A task that timed out has not returned yet.
     bool stalled() const;
+    // A task is queued or running.
+    bool busy() const;
 
   private:
+    struct Task {
+        std::function<void()> run, after;
+        std::shared_ptr<Ticket> ticket;
+    };
     void loop();
 
     mutable std::mutex m_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
+    std::condition_variable wake_, finished_;
+    std::deque<Task> queue_;
     bool stalled_ = false;
+    bool running_ = false;
     bool quit_ = false;
     std::thread thread_;
 };

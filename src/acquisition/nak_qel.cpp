@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "platform/interaction.h"
 #include "platform/numbers.h"
@@ -19,12 +20,156 @@ F as(void* p) {
     return reinterpret_cast<F>(p);
 }
 
-std::optional<double> finite(double v) {
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
+}  // namespace
+
+class Nak_qel::Poll {
+  public:
+    struct Answer {
+        int ordinal = 0;
+        double value = 0;
+        std::vector<int32_t> counts;  // what ordinal 2 wrote
+    };
+    std::shared_ptr<const DriverWorker::Ticket> ticket;
+    int firstOrdinal = 0;
+    // Written by the worker until the ticket says done.
+    std::vector<Answer> answers;
+};
+
+struct Nak_qel::Notifier {
+    std::mutex m;
+    std::function<void()> notify;
+};
+
+Nak_qel::~Nak_qel() {
+    unbind();
+    // A stalled call may still return on its thread after this object is gone.
+    if (notifier_) {
+        std::lock_guard<std::mutex> lock(notifier_->m);
+        notifier_->notify = nullptr;
+    }
 }
 
-}  // namespace
+void Nak_qel::setAnswerNotifier(std::function<void()> notify) {
+    if (!notifier_) notifier_ = std::make_shared<Notifier>();
+    std::lock_guard<std::mutex> lock(notifier_->m);
+    notifier_->notify = std::move(notify);
+}
+
+Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
+    if (!bound_ || !worker_ || plan.calls.empty()) return nullptr;
+    auto poll = std::make_shared<Poll>();
+    poll->firstOrdinal = plan.calls.front();
+    const Entry e = fn_;
+    const auto scratch = scratch_;
+    auto task = [e, scratch, poll, plan = std::move(plan)] {
+        auto invoke = [&](int ordinal) {
+            Poll::Answer a{ordinal, 0, {}};
+            switch (ordinal) {
+                case 2:
+                    a.value = e.readSpectrum(scratch->data());
+                    a.counts = *scratch;
+                    break;
+                case 12:
+                    a.value = e.doseAvailable();
+                    break;
+                case 13:
+                    a.value = e.stabilizationModel();
+                    break;
+                case 15:
+                    a.value = e.temperature();
+                    break;
+                case 16:
+                    a.value = e.battery();
+                    break;
+                case 17:
+                    a.value = e.doseI(0);
+                    break;
+                case 22:
+                    e.stop();
+                    break;
+                case 24:
+                    a.value = e.idle();
+                    break;
+                case 25:
+                    a.value = e.totalCounts();
+                    break;
+                case 26:
+                    a.value = e.elapsed();
+                    break;
+                case 27:
+                    a.value = e.live();
+                    break;
+                case 32:
+                    a.value = e.channelCount();
+                    break;
+                case 34:
+                    a.value = e.doseII(0);
+                    break;
+                default:
+                    return 0.0;  // not a poll's call: never made
+            }
+            poll->answers.push_back(std::move(a));
+            return poll->answers.back().value;
+        };
+        double last = 0;
+        for (int ordinal : plan.calls)
+            last = invoke(ordinal);
+        for (int ordinal : last != 0 ? plan.ifSet : plan.ifClear)
+            invoke(ordinal);
+    };
+    std::function<void()> after;
+    if (notifier_)
+        after = [n = notifier_] {
+            std::lock_guard<std::mutex> lock(n->m);
+            if (n->notify) n->notify();
+        };
+    poll->ticket = worker_->post(std::move(task), std::move(after));
+    if (!poll->ticket) {
+        stallFault(poll->firstOrdinal);
+        return nullptr;
+    }
+    return poll;
+}
+
+Nak_qel::PollState Nak_qel::pollState(const PollHandle& poll) {
+    if (!poll || !worker_) return PollState::Answered;
+    if (worker_->done(*poll->ticket)) {
+        answered();
+        return PollState::Answered;
+    }
+    if (!worker_->overdue(*poll->ticket, callTimeout_)) return PollState::Waiting;
+    stallFault(poll->firstOrdinal);
+    return PollState::Stalled;
+}
+
+bool Nak_qel::await(const PollHandle& poll) {
+    if (!poll || !worker_) return false;
+    if (!worker_->wait(*poll->ticket, callTimeout_)) {
+        stallFault(poll->firstOrdinal);
+        return false;
+    }
+    answered();
+    return true;
+}
+
+void Nak_qel::replay(const PollHandle& poll, const std::function<void()>& f) {
+    Poll* const outer = replay_;
+    const std::size_t outerPos = replayPos_;
+    replay_ = poll && worker_ && worker_->done(*poll->ticket) ? poll.get() : nullptr;
+    replayPos_ = 0;
+    f();
+    replay_ = outer;
+    replayPos_ = outerPos;
+}
+
+std::optional<double> Nak_qel::replayed(int ordinal) {
+    if (replayPos_ < replay_->answers.size() && replay_->answers[replayPos_].ordinal == ordinal)
+        return replay_->answers[replayPos_++].value;
+    // Out of step: whatever follows goes to the module itself.
+    ++replayMisses_;
+    replay_ = nullptr;
+    return std::nullopt;
+}
 
 std::string bindingFailureText(std::string_view moduleName) {
     return "Отсутствует или некорректно установлен модуль\n    " + std::string(moduleName);
@@ -34,7 +179,9 @@ bool Nak_qel::bind(const std::filesystem::path& path, std::string_view displayNa
                    const DRV_PAR& par, Interaction& ui, const std::filesystem::path& workspace) {
     unbind();
     error_.clear();
-    lastFault_.clear();
+    faults_.clear();
+    stallText_.clear();
+    showFault();
     ui_ = &ui;
     moduleName_ = std::string(displayName);
     auto fail = [&](std::string why) {
@@ -115,21 +262,53 @@ void Nak_qel::unbind() {
 }
 
 void Nak_qel::stallFault(int ordinal) {
-    lastFault_ = cformat("Спектрометр не отвечает: модуль %s, операция %d не ответила за %.3g с",
-                         moduleName_.c_str(), ordinal, callTimeout_.count() / 1000.0);
-    if (ui_) ui_->messageOnce("device-stall", lastFault_, "QEL", Buttons::Ok, Icon::Exclamation);
+    // Later calls are refused because of the first one: that is the one to name.
+    if (stallText_.empty())
+        stallText_ =
+            cformat("Спектрометр не отвечает: модуль %s, операция %d не ответила за %.3g с",
+                    moduleName_.c_str(), ordinal, callTimeout_.count() / 1000.0);
+    showFault();
+    if (ui_) ui_->messageOnce("device-stall", stallText_, "QEL", Buttons::Ok, Icon::Exclamation);
+}
+
+void Nak_qel::answered() {
+    if (stallText_.empty() || (worker_ && worker_->stalled())) return;
+    stallText_.clear();
+    showFault();
+}
+
+void Nak_qel::showFault() {
+    shownFault_ = !stallText_.empty() ? stallText_
+                  : faults_.empty()   ? std::string()
+                                      : faults_.back().second;
 }
 
 int32_t Nak_qel::readSpectrum(std::span<int32_t> counts) {
     if (!bound_) return 0;
-    // The buffer is shared with the call, which may outlive this one when the module stalls.
-    const auto scratch = scratch_;
-    const auto read = fn_.readSpectrum;
-    const int32_t rate =
-        call<int32_t>(2, [read, scratch] { return read(scratch->data()); }).value_or(0);
+    const std::vector<int32_t>* source = nullptr;
+    int32_t rate = 0;
+    if (replay_) {
+        if (const std::optional<double> v = replayed(2)) {
+            rate = static_cast<int32_t>(*v);
+            source = &replay_->answers[replayPos_ - 1].counts;
+        }
+    }
+    // The call may outlive this one when the module stalls: it shares the buffer, and what it
+    // read is copied on the worker, where no poll can write over it meanwhile.
+    const auto out = std::make_shared<std::vector<int32_t>>();
+    if (!source) {
+        const auto scratch = scratch_;
+        const auto read = fn_.readSpectrum;
+        rate = call<int32_t>(2, [read, scratch, out] {
+                   const int32_t r = read(scratch->data());
+                   *out = *scratch;
+                   return r;
+               }).value_or(0);
+        source = out.get();
+    }
     const size_t n =
-        std::min<size_t>(counts.size(), static_cast<size_t>(channelCount().value_or(0)));
-    std::copy_n(scratch->begin(), n, counts.begin());
+        std::min({counts.size(), source->size(), static_cast<size_t>(channelCount().value_or(0))});
+    std::copy_n(source->begin(), n, counts.begin());
     return rate;
 }
 
@@ -145,15 +324,26 @@ bool Nak_qel::stabilizationModelFlag() {
 }
 
 void Nak_qel::fault(int ordinal, const std::string& value) {
-    lastFault_ = cformat("Неисправность спектрометра: модуль %s, операция %d ответила %s",
-                         moduleName_.c_str(), ordinal, value.c_str());
+    std::string text = cformat("Неисправность спектрометра: модуль %s, операция %d ответила %s",
+                               moduleName_.c_str(), ordinal, value.c_str());
+    std::erase_if(faults_, [ordinal](const auto& f) { return f.first == ordinal; });
+    faults_.emplace_back(ordinal, text);
+    showFault();
     if (ui_)
-        ui_->messageOnce("device-fault:" + std::to_string(ordinal), lastFault_, "QEL", Buttons::Ok,
+        ui_->messageOnce("device-fault:" + std::to_string(ordinal), text, "QEL", Buttons::Ok,
                          Icon::Exclamation);
 }
 
+void Nak_qel::saneAnswer(int ordinal) {
+    if (std::erase_if(faults_, [ordinal](const auto& f) { return f.first == ordinal; }) > 0)
+        showFault();
+}
+
 std::optional<double> Nak_qel::checked(int ordinal, double v, double limit) {
-    if (std::isfinite(v) && v <= limit) return v;
+    if (std::isfinite(v) && v <= limit) {
+        saneAnswer(ordinal);
+        return v;
+    }
     fault(ordinal, formatG(v));
     return std::nullopt;
 }
@@ -219,6 +409,7 @@ std::optional<int32_t> Nak_qel::channelCount() {
         fault(32, std::to_string(n));
         return std::nullopt;
     }
+    saneAnswer(32);
     return n;
 }
 

@@ -10,13 +10,16 @@
 // Nothing calls into a module that is not bound: every operation of an unbound object does
 // nothing and answers as an idle device without data would.
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acquisition/driver_entry.h"
@@ -38,7 +41,7 @@ class Nak_qel : public Obj {
     static constexpr std::size_t kScratchChannels = 16384;
 
     Nak_qel() = default;
-    ~Nak_qel() { unbind(); }
+    ~Nak_qel();
     Nak_qel(const Nak_qel&) = delete;
     Nak_qel& operator=(const Nak_qel&) = delete;
 
@@ -61,19 +64,55 @@ class Nak_qel : public Obj {
     // battery voltage or dose reading that is not a finite number, a dose beyond
     // kMaxDoseReading) is a device fault: it is said once per user command, "Неисправность
     // спектрометра: модуль <name>, операция <ordinal> ответила <value>" (caption "QEL",
-    // exclamation icon), and kept as the last fault for the panel, instead of passing as "no
-    // reading yet". A sane answer of the same operation does not clear it: the fault is
-    // shown until the module is bound again.
-    const std::string& lastFault() const { return lastFault_; }
-
+    // exclamation icon), and kept for the panel and the dose window, instead of passing as "no
+    // reading yet". A sane answer of the same operation clears it.
+    //
     // Every call into the module runs on one worker thread that owns it, in the order given.
     // A call that does not return within the time-out is a stalled device: "Спектрометр не
     // отвечает: модуль <name>, операция <ordinal> не ответила за <t> с" (once per command), no
     // answer (as unbound, an idle device without data), and every later call answers at once
-    // the same way until the stalled call has returned.
+    // the same way until the stalled call has returned; the first answer after that clears it.
+    //
+    // What the windows show: the stall while there is one, otherwise the latest fault still
+    // standing; empty while the device answers sanely.
+    const std::string& lastFault() const { return shownFault_; }
+
     static constexpr std::chrono::milliseconds kDefaultCallTimeout{5000};
     void setCallTimeout(std::chrono::milliseconds t) { callTimeout_ = t; }
     bool stalled() const { return worker_ && worker_->stalled(); }
+    // Calls are queued or running on the worker: a direct call now would wait behind them.
+    bool busy() const { return worker_ && worker_->busy(); }
+
+    // Polls: the calls a timer tick is going to make, run ahead on the worker so that the tick
+    // never waits on the module. `calls` run in order; then `ifSet` when the last answer of
+    // `calls` was nonzero, `ifClear` otherwise (the tick's own branch on "idle"). Ordinals that
+    // take an argument are called with 0.
+    struct PollPlan {
+        std::vector<int> calls, ifSet, ifClear;
+    };
+    class Poll;
+    using PollHandle = std::shared_ptr<Poll>;
+    // Hands a poll to the worker without waiting; null when unbound, when the plan is empty or
+    // while the device is stalled (which is then reported).
+    PollHandle post(PollPlan plan);
+    enum class PollState { Answered, Waiting, Stalled };
+    // Waiting until its answers have come; Stalled (reported) when they have not come within the
+    // time-out.
+    PollState pollState(const PollHandle& poll);
+    // Waits up to the time-out for the answers; false when the device stalled (reported).
+    bool await(const PollHandle& poll);
+    // Runs `f` with the poll's answers in place of the module's, call by call in their order;
+    // a call the poll did not plan goes to the module as usual, and so does everything after
+    // it. Faults are checked as for direct calls.
+    void replay(const PollHandle& poll, const std::function<void()>& f);
+    // The calls replays had to make themselves because a poll did not plan them.
+    int replayMisses() const { return replayMisses_; }
+    // Called on the worker thread after each poll has run (to wake the window that waits for
+    // it). Cleared when the module is released.
+    void setAnswerNotifier(std::function<void()> notify);
+
+    // The answers of the module after their check, for the windows that read them from a poll.
+    std::optional<double> checkedTemperature(double raw) { return checked(15, raw, HUGE_VAL); }
 
     // Ordinal 2: fills the first min(counts.size(), channelCount()) values of `counts` with the
     // current spectrum; the current count rate, 1/s. Unbound: 0, counts untouched.
@@ -125,16 +164,24 @@ class Nak_qel : public Obj {
     };
 
     void fault(int ordinal, const std::string& value);
+    void saneAnswer(int ordinal);
     void stallFault(int ordinal);
+    void answered();
+    void showFault();
+    // The answer a replay holds for this call, if it planned it.
+    std::optional<double> replayed(int ordinal);
     // Runs f on the worker; std::nullopt when unbound or the device stalled.
     template <class R, class F>
     std::optional<R> call(int ordinal, const F& f) {
         if (!bound_ || !worker_) return std::nullopt;
+        if (replay_)
+            if (const std::optional<double> v = replayed(ordinal)) return static_cast<R>(*v);
         auto out = std::make_shared<R>();
         if (!worker_->run([out, f] { *out = static_cast<R>(f()); }, callTimeout_)) {
             stallFault(ordinal);
             return std::nullopt;
         }
+        answered();
         return *out;
     }
     std::optional<double> checked(int ordinal, double v, double limit);
@@ -143,12 +190,20 @@ class Nak_qel : public Obj {
     Entry fn_;
     Interaction* ui_ = nullptr;
     std::string moduleName_;
-    std::string lastFault_;
+    // The faults still standing, oldest first, and the stall.
+    std::vector<std::pair<int, std::string>> faults_;
+    std::string stallText_;
+    std::string shownFault_;
     bool bound_ = false;
     std::string error_;
     std::chrono::milliseconds callTimeout_ = kDefaultCallTimeout;
     std::unique_ptr<DriverWorker> worker_;
     std::shared_ptr<std::vector<int32_t>> scratch_;
+    struct Notifier;
+    std::shared_ptr<Notifier> notifier_;
+    Poll* replay_ = nullptr;
+    std::size_t replayPos_ = 0;
+    int replayMisses_ = 0;
 };
 
 // The binding message for a module name.

@@ -2,6 +2,8 @@
 // What the dose-rate measurement needs from the spectrometer driver module. The acquisition
 // subsystem adapts its driver binding to this; tests drive the measurement with a fake.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace zev {
 
@@ -17,6 +19,21 @@ class DoseDevice {
     virtual double readChannelII(int32_t arg) = 0;
     // Detector temperature, asked for after a long exposure on channel I; the result is not used.
     virtual double readTemperature() = 0;
+
+    // A device may read ahead on a thread of its own, so that the window's tick never waits:
+    // postReading() hands over the channel (DoseState::kChannelI or kChannelII) the next tick
+    // reads and says whether the device took it; postedReading() tells whether its answer has
+    // come; withPostedReading() runs the tick with that answer in place of the reading. The
+    // default reads at once.
+    enum class PostedReading { None, Waiting, Answered, Stalled };
+    virtual bool postReading(uint8_t channel) {
+        (void)channel;
+        return false;
+    }
+    virtual PostedReading postedReading() { return PostedReading::None; }
+    virtual void withPostedReading(const std::function<void()>& tick) { tick(); }
+    // What is wrong with the device (its own words), empty while it answers sanely.
+    virtual std::string fault() const { return {}; }
 };
 
 // The dose window's request to the accumulation panel to poll the spectrometer battery:

@@ -342,6 +342,54 @@ DoseMeasurement::TickResult DoseMeasurement::tick(bool windowVisible) {
     return TickResult::Running;
 }
 
+std::optional<uint8_t> DoseMeasurement::nextReading(bool windowVisible) const {
+    if (closed_ || inTick_) return std::nullopt;
+    if (state_.settling)
+        return state_.DoseChannel == DoseState::kChannelII ? DoseState::kChannelII
+                                                           : DoseState::kChannelI;
+    if (!windowVisible || !running_) return std::nullopt;
+    switch (state_.ChannelMode) {
+        case DoseState::kModeChannelIOnly:
+            return DoseState::kChannelI;
+        case DoseState::kModeChannelIIOnly:
+            return DoseState::kChannelII;
+        default:
+            break;
+    }
+    return state_.DoseChannel != DoseState::kChannelII ? DoseState::kChannelI
+                                                       : DoseState::kChannelII;
+}
+
+DoseMeasurement::TickResult DoseMeasurement::deliver() {
+    if (closed_) return TickResult::Closed;
+    if (!readingPosted_ || inTick_) return TickResult::Running;
+    switch (device_.postedReading()) {
+        case DoseDevice::PostedReading::Waiting:
+        case DoseDevice::PostedReading::Stalled:
+            return TickResult::Running;
+        default:
+            break;
+    }
+    readingPosted_ = false;
+    TickResult result = TickResult::Running;
+    device_.withPostedReading([&] { result = tick(postedVisible_); });
+    return result;
+}
+
+DoseMeasurement::TickResult DoseMeasurement::tickPosted(bool windowVisible) {
+    if (closed_) return TickResult::Closed;
+    if (inTick_) return TickResult::Running;
+    if (deliver() == TickResult::Closed) return TickResult::Closed;
+    if (readingPosted_) return TickResult::Running;
+    if (const std::optional<uint8_t> channel = nextReading(windowVisible);
+        channel && device_.postReading(*channel)) {
+        readingPosted_ = true;
+        postedVisible_ = windowVisible;
+        return TickResult::Running;
+    }
+    return tick(windowVisible);
+}
+
 void DoseMeasurement::addResultLine(double e) {
     double deviation = 0.0;
     if (fill_ == 0) mean_ = 0.0;

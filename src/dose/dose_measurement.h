@@ -13,6 +13,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,18 @@ class DoseMeasurement {
     // The 100 ms timer. A window found invisible closes itself. A tick that arrives while a
     // previous one is still inside a message box is ignored.
     TickResult tick(bool windowVisible = true);
+    // The tick for a device that reads ahead (DoseDevice::postReading): it runs the tick whose
+    // reading the previous one posted, once the answer has come, then posts the reading of this
+    // one, so the window never waits on the device. While the answer is still out it does
+    // nothing: there is no new reading to show. A device that does not read ahead is read at
+    // once, as tick() does.
+    TickResult tickPosted(bool windowVisible = true);
+    // Runs the tick of a posted reading whose answer has come (when the device wakes the window).
+    TickResult deliver();
+    // The dose channel (DoseState::kChannelI/II) the next tick reads, none when it reads none.
+    std::optional<uint8_t> nextReading(bool windowVisible) const;
+    // What is wrong with the device, empty while it answers sanely.
+    std::string deviceFault() const { return device_.fault(); }
 
     void start();                          // "Пуск"
     void continuousClicked(bool checked);  // "Непрерывно"
@@ -145,6 +158,8 @@ class DoseMeasurement {
     bool continuousBox_ = false;
     bool closed_ = false;
     bool inTick_ = false;
+    bool readingPosted_ = false;
+    bool postedVisible_ = true;
 
     int16_t exposureLength_ = 1;
     std::array<double, kMaxExposure + 1> readings_{};

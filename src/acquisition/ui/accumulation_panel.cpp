@@ -54,7 +54,8 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
       deadTime_(counter(this, "deadTime")),
       fault_(new QLabel(this)),
       indicationTimer_(new QTimer(this)),
-      pollTimer_(new QTimer(this)) {
+      pollTimer_(new QTimer(this)),
+      statusTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("accumulationPanel"));
     setWindowTitle(QStringLiteral("Накопление"));
     exposure_->setObjectName(QStringLiteral("edit101"));
@@ -160,8 +161,15 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
                                 *setup_.ui,       *setup_.clock,    *this,
                                 *setup_.paths,    setup_.driverDirs};
     controller_ = std::make_unique<AccumulationController>(context, setup_.settings, setup_.driver);
+    // From here on no timer waits on the module: the answers come back through the event loop.
+    controller_->setPostedPolls(true);
+    controller_->binding().setAnswerNotifier([this] {
+        QMetaObject::invokeMethod(this, &TDNakop::deliverAnswers, Qt::QueuedConnection);
+    });
     exposure_->setText(QString::fromStdString(controller_->exposureText()));
     pollTimer_->start(10000);
+    connect(statusTimer_, &QTimer::timeout, this, &TDNakop::showDeviceStatus);
+    statusTimer_->start(250);
     refresh();
 }
 
@@ -171,7 +179,23 @@ TDNakop::~TDNakop() {
     delete doseWindow_.data();
     indicationTimer_->stop();
     pollTimer_->stop();
+    statusTimer_->stop();
+    controller_->binding().setAnswerNotifier({});
     controller_.reset();
+}
+
+void TDNakop::deliverAnswers() {
+    if (!controller_) return;
+    controller_->deliver();
+    if (doseWindow_ && !doseWindow_->isFinished()) doseWindow_->deliverReading();
+    refresh();
+}
+
+void TDNakop::showDeviceStatus() {
+    const QString text = QString::fromStdString(controller_->deviceStatus());
+    if (text == fault_->text()) return;
+    fault_->setText(text);
+    fault_->setToolTip(text);
 }
 
 bool TDNakop::isRunning() const {
@@ -228,8 +252,7 @@ void TDNakop::refresh() {
     remaining_->setText(QString::fromStdString(ind.remaining));
     progress_->setValue(ind.progressPermille);
     deadTime_->setText(QString::fromStdString(ind.deadTime));
-    fault_->setText(QString::fromStdString(ind.deviceFault));
-    fault_->setToolTip(fault_->text());
+    showDeviceStatus();
 }
 
 bool TDNakop::offerRecovery(const std::filesystem::path& archiveDir) {

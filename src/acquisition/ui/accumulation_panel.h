@@ -83,6 +83,9 @@ class TDNakop : public QWidget, public AccumulationHost {
 
   private:
     void sendToView(int command);
+    // The answers of posted polls have come: the tick, the poll and the dose reading run now.
+    void deliverAnswers();
+    void showDeviceStatus();
 
     AccumulationPanelSetup setup_;
     QLineEdit* exposure_;
@@ -99,6 +102,7 @@ class TDNakop : public QWidget, public AccumulationHost {
     QLabel* fault_;  // the device's last impossible answer
     QTimer* indicationTimer_;
     QTimer* pollTimer_;
+    QTimer* statusTimer_;  // notices a poll the device has not answered in time
     std::unique_ptr<AccumulationController> controller_;
     QPointer<TDozaDlg> doseWindow_;
 };

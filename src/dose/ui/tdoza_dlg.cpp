@@ -214,6 +214,11 @@ void TDozaDlg::buildLayout() {
     auto* status = new QHBoxLayout;
     status->addWidget(alarmLevel_, 1);
     status->addWidget(channel_);
+    fault_ = new QLabel(this);
+    fault_->setObjectName(QStringLiteral("deviceFault"));
+    fault_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    fault_->setWordWrap(true);
+    fault_->setVisible(false);
     trend_ = new DoseTrendPlot(*measurement_, state_, this);
     alarmLog_ = new QListWidget(this);
     alarmLog_->setObjectName(QStringLiteral("alarmLog"));
@@ -222,6 +227,7 @@ void TDozaDlg::buildLayout() {
     auto* left = new QVBoxLayout;
     left->addLayout(top);
     left->addLayout(status);
+    left->addWidget(fault_);
     left->addSpacing(6);
     left->addWidget(header);
     left->addWidget(protocol_, 1);
@@ -362,13 +368,34 @@ void TDozaDlg::timerTick() {
     if (finished_) return;
     // A tick spent waiting for a channel to settle leaves the display as it is.
     const bool settling = state_.settling;
-    if (measurement_->tick(isVisible()) == DoseMeasurement::TickResult::Closed) {
+    if (measurement_->tickPosted(isVisible()) == DoseMeasurement::TickResult::Closed) {
         // Found hidden: the window closes itself.
         finish();
         if (testAttribute(Qt::WA_DeleteOnClose)) deleteLater();
         return;
     }
     if (!settling) showState();
+    // A stall or a fault shows even while no reading comes.
+    showFault();
+}
+
+void TDozaDlg::deliverReading() {
+    if (finished_) return;
+    const bool settling = state_.settling;
+    if (measurement_->deliver() == DoseMeasurement::TickResult::Closed) {
+        finish();
+        if (testAttribute(Qt::WA_DeleteOnClose)) deleteLater();
+        return;
+    }
+    if (!settling) showState();
+    showFault();
+}
+
+void TDozaDlg::showFault() {
+    const QString text = qs(measurement_->deviceFault());
+    if (text == fault_->text()) return;
+    fault_->setText(text);
+    fault_->setVisible(!text.isEmpty());
 }
 
 QString TDozaDlg::askReportFile(QWidget* parent, const QString& directory) {

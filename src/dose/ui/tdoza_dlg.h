@@ -64,6 +64,8 @@ class TDozaDlg : public QDialog {
   public slots:
     // One tick of the 100 ms timer.
     void timerTick();
+    // The answer of a reading the device took ahead has come: its tick runs now.
+    void deliverReading();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,6 +79,7 @@ class TDozaDlg : public QDialog {
     void showState();
     void saveReport();
     void finish();
+    void showFault();
 
     class NullDevice;
     class NullBattery;
@@ -114,6 +117,7 @@ class TDozaDlg : public QDialog {
     QPushButton* resetProtocol_ = nullptr;  // 303
     QLabel* alarmLevel_ = nullptr;
     QLabel* channel_ = nullptr;
+    QLabel* fault_ = nullptr;  // the device's stall or fault, where the readings are
     DoseTrendPlot* trend_ = nullptr;
     QListWidget* alarmLog_ = nullptr;
     uint64_t shownAlarmRevision_ = 0;
