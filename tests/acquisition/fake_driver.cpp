@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -15,6 +17,29 @@ void logCall(int ord) {
     if (g.logCount < zev::test::FakeDriverState::kMaxLog) g.log[g.logCount++] = ord;
     while (ord == g.holdOrdinal && std::atomic_ref<bool>(g.holding).load())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ord == g.holdOrdinal && g.holdMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g.holdMs));
+}
+
+// The faults a program run asks for; a test sets the state itself.
+void readSettings(const std::string& dir) {
+    std::ifstream in(dir + "/fake_driver.ini");
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        key.erase(key.find_last_not_of(" \t") + 1);
+        const double v = std::strtod(line.c_str() + eq + 1, nullptr);
+        if (key == "channels") g.channels = static_cast<int16_t>(v);
+        if (key == "idle") g.idle = static_cast<int16_t>(v);
+        if (key == "doseI") g.doseI = v;
+        if (key == "doseII") g.doseII = v;
+        if (key == "battery") g.battery = v;
+        if (key == "temperature") g.temperature = v;
+        if (key == "holdOrdinal") g.holdOrdinal = static_cast<int>(v);
+        if (key == "holdMs") g.holdMs = static_cast<int>(v);
+    }
 }
 
 int32_t o2(int32_t* c) {
@@ -123,6 +148,7 @@ extern "C" __attribute__((visibility("default"))) zev::test::FakeDriverState* fa
 extern "C" __attribute__((visibility("default"))) void zev_driver_set_workspace(const char* dir) {
     g_workspace = dir ? dir : "";
     g.workspace = g_workspace.c_str();
+    readSettings(g_workspace);
 }
 
 extern "C" __attribute__((visibility("default"))) void* zev_driver_ordinal(int ord) {

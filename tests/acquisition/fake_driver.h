@@ -1,7 +1,10 @@
 #pragma once
 // A scriptable driver module for the binding and controller tests: every answer comes from this
 // state, every call is logged by ordinal. The test reaches the module's state through
-// fake_driver_state() after opening the same library itself.
+// fake_driver_state() after opening the same library itself. Loaded by the program instead, it
+// takes its faults from fake_driver.ini in the workspace ("key = value" lines: channels, idle,
+// doseI, doseII, battery, temperature, holdOrdinal, holdMs), to look at a faulty device in the
+// real window.
 #include <atomic>
 #include <cstdint>
 
@@ -29,6 +32,8 @@ struct FakeDriverState {
     // from another thread): a device that hangs.
     int holdOrdinal = 0;
     bool holding = false;
+    // A call of holdOrdinal sleeps this long (ms) each time, held or not: a slow device.
+    int holdMs = 0;
     int questionsSinceStop = -1;
 
     int32_t lastPreset = -1, lastStart = -1, lastChannels = -1, lastInterface = -1, lastFlag = -1,

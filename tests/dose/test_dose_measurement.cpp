@@ -6,6 +6,7 @@
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -577,6 +578,105 @@ TEST_F(DoseMeasurementTest, TheAlarmLogEndsTheReportWhenAskedFor) {
     EXPECT_NE(text.find(utf8ToCp1251(" Смена уровня тревоги:\r\n\r\n14.11 22:13:20\tУровень "
                                      "тревоги: I, канал I, 2.500 мкЗв/час\r\n")),
               std::string::npos);
+}
+
+// A device that reads ahead: a posted reading is taken from the channel's function when it is
+// posted, and the tick gets it only once the test lets the answer come.
+class PostingDevice : public FakeDoseDevice {
+  public:
+    bool postReading(uint8_t channel) override {
+        posted = channel;
+        postedValue = channel == DoseState::kChannelII ? readChannelII(0) : readChannelI(0);
+        state = PostedReading::Waiting;
+        return true;
+    }
+    PostedReading postedReading() override { return posted ? state : PostedReading::None; }
+    void withPostedReading(const std::function<void()>& tick) override {
+        replaying = true;
+        tick();
+        replaying = false;
+        posted.reset();
+    }
+    double readChannelI(int32_t arg) override { return replayed(DoseState::kChannelI, arg, true); }
+    double readChannelII(int32_t arg) override {
+        return replayed(DoseState::kChannelII, arg, false);
+    }
+
+    std::optional<uint8_t> posted;
+    double postedValue = 0;
+    PostedReading state = PostedReading::None;
+    bool replaying = false;
+    int wrongChannel = 0;
+
+  private:
+    double replayed(uint8_t channel, int32_t arg, bool first) {
+        if (!replaying)
+            return first ? FakeDoseDevice::readChannelI(arg) : FakeDoseDevice::readChannelII(arg);
+        if (!posted || *posted != channel) ++wrongChannel;
+        return postedValue;
+    }
+};
+
+TEST_F(DoseMeasurementTest, APostedReadingRunsItsTickWhenItsAnswerComesWithTheSameResults) {
+    // Through both channels: a switch up, its settling, readings there, and the way back.
+    std::vector<double> lowReadings{10, 20, 350, 30, 40};
+    std::vector<double> highReadings(160, 400.0);
+    highReadings.insert(highReadings.end(), {380, 150, 120, 110});
+    struct Outcome {
+        std::deque<std::string> lines;
+        uint8_t channel;
+        int readsI, readsII;
+        bool operator==(const Outcome&) const = default;
+    };
+    auto run = [&](FakeDoseDevice& dev, const std::function<void(DoseMeasurement&)>& tick) {
+        unitCoefficients();
+        state = DoseState{};
+        dev.channelI = sequence(lowReadings);
+        dev.channelII = sequence(highReadings);
+        DoseMeasurement dm(state, dev, battery, beeper, ui, clock, ini);
+        dm.fields.exposure = "1";
+        dm.continuousClicked(true);
+        for (int i = 0; i < 240; ++i)
+            tick(dm);
+        return Outcome{dm.lines(), state.DoseChannel, dev.readsI, dev.readsII};
+    };
+    FakeDoseDevice direct;
+    const Outcome expected = run(direct, [](DoseMeasurement& dm) { dm.tick(); });
+
+    PostingDevice ahead;
+    const Outcome posted = run(ahead, [&](DoseMeasurement& dm) {
+        const std::size_t before = dm.lines().size();
+        const std::optional<uint8_t> next = dm.nextReading(true);
+        dm.tickPosted();
+        ASSERT_TRUE(next);
+        ASSERT_EQ(ahead.posted, next);
+        // Not answered yet: another tick neither reads nor shows anything new.
+        const int reads = ahead.readsI + ahead.readsII;
+        dm.tickPosted();
+        EXPECT_EQ(ahead.readsI + ahead.readsII, reads);
+        EXPECT_EQ(dm.lines().size(), before);
+        ahead.state = DoseDevice::PostedReading::Answered;
+        dm.deliver();
+    });
+    EXPECT_EQ(ahead.wrongChannel, 0);
+    EXPECT_GE(expected.lines.size(), 6u);
+    EXPECT_EQ(posted, expected);
+
+    // A stalled answer keeps the tick waiting; the measurement stays where it was.
+    unitCoefficients();
+    state = DoseState{};
+    ahead.channelI = constant(5.0);
+    DoseMeasurement dm(state, ahead, battery, beeper, ui, clock, ini);
+    dm.fields.exposure = "1";
+    dm.start();
+    dm.tickPosted();
+    ahead.state = DoseDevice::PostedReading::Stalled;
+    for (int i = 0; i < 3; ++i)
+        dm.tickPosted();
+    EXPECT_TRUE(dm.lines().empty());
+    ahead.state = DoseDevice::PostedReading::Answered;
+    dm.tickPosted();
+    EXPECT_EQ(dm.lines().size(), 1u);
 }
 
 TEST_F(DoseMeasurementTest, TheTrendKeepsTheLatestReadingsInAFixedRoom) {

@@ -1,0 +1,149 @@
+// The accumulation panel and the dose-rate window on the scriptable driver module: a call that
+// hangs in the module leaves the event loop running and the panel names the stall; the dose
+// window shows an impossible reading as the device's fault, not as "no reading yet".
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "acquisition/ui/accumulation_panel.h"
+#include "acquisition_fixture.h"
+#include "dose/ui/tdoza_dlg.h"
+
+namespace zev::test {
+
+namespace {
+
+const std::string kEntry = "libzev_fake_driver.so[1024:0,";
+
+struct Panel {
+    Panel() {
+        AccumulationPanelSetup setup;
+        setup.document = &rig.document;
+        setup.kal = &rig.kal;
+        setup.stabilization = &rig.stabilization;
+        setup.filter = &rig.filter;
+        setup.dose = &rig.dose;
+        setup.speaker = &rig.speaker;
+        setup.ui = &rig.ui;
+        setup.clock = &rig.clock;
+        setup.paths = &rig.paths;
+        setup.driverDirs = rig.driverDirs;
+        setup.driver = parseDriverEntry(kEntry, 0, 0);
+        panel = std::make_unique<TDNakop>(setup);
+        panel->show();
+    }
+    QString fault() const { return panel->findChild<QLabel*>("deviceFault")->text(); }
+    Nak_qel& binding() { return panel->controller().binding(); }
+    void hold(int ordinal, bool on) {
+        fake.state().holdOrdinal = ordinal;
+        std::atomic_ref<bool>(fake.state().holding).store(on);
+    }
+    bool called(int ordinal) const {
+        const auto calls = fake.calls();
+        return std::find(calls.begin(), calls.end(), ordinal) != calls.end();
+    }
+
+    FakeDriver fake;
+    AccumulationRig rig;
+    std::unique_ptr<TDNakop> panel;
+};
+
+}  // namespace
+
+class DeviceFaultsUiTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void aHangingCallLeavesTheEventLoopRunningAndThePanelNamesTheStall() {
+        Panel p;
+        QCOMPARE(p.fault(), QString());
+        auto& st = p.fake.state();
+        st.total = 500;
+        st.live = 10;
+        // Long enough that a tick waiting on the module would hold the loop past the checks.
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        QTest::mouseClick(p.panel->findChild<QPushButton*>("button102"), Qt::LeftButton);
+        QVERIFY(p.panel->isRunning());
+        st.idle = 0;
+        p.panel->indicationTimer()->start(10);
+        QTRY_COMPARE(p.panel->findChild<QLabel*>("static106")->text(), QStringLiteral("500"));
+
+        p.fake.clearLog();
+        p.hold(24, true);
+        QTRY_VERIFY(p.called(24));  // a tick is inside the module now
+        // The loop goes on: a timer fires and a menu action triggers while the call hangs.
+        bool fired = false, triggered = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        QAction action;
+        QObject::connect(&action, &QAction::triggered, [&] { triggered = true; });
+        QTimer::singleShot(0, &action, &QAction::trigger);
+        QTRY_VERIFY_WITH_TIMEOUT(fired && triggered, 5000);
+        QVERIFY(p.binding().stalled() == false);
+        st.total = 900;  // what the hanging tick will see; nothing of it may show yet
+        QTest::qWait(50);
+        QCOMPARE(p.panel->findChild<QLabel*>("static106")->text(), QStringLiteral("500"));
+
+        // Past its time-out the panel names it, beside the one message box of the command.
+        p.rig.ui.expectMessage();
+        p.binding().setCallTimeout(std::chrono::milliseconds(100));
+        const QString stall = QStringLiteral(
+            "Спектрометр не отвечает: модуль libzev_fake_driver.so, операция 24 не ответила за "
+            "0.1 с");
+        QTRY_COMPARE_WITH_TIMEOUT(p.fault(), stall, 10000);
+        QVERIFY(p.binding().stalled());
+        QCOMPARE(p.rig.ui.messageCount(), 1);
+        QCOMPARE(QString::fromStdString(p.rig.ui.messages()[0].text), stall);
+
+        // The module returns: the answers come, the counters move on and the stall is gone.
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        p.hold(24, false);
+        QTRY_COMPARE_WITH_TIMEOUT(p.fault(), QString(), 10000);
+        QTRY_COMPARE(p.panel->findChild<QLabel*>("static106")->text(), QStringLiteral("900"));
+        QCOMPARE(p.binding().replayMisses(), 0);
+    }
+
+    void theDoseWindowShowsAnImpossibleReadingAsAFaultUntilASaneOne() {
+        Panel p;
+        auto& st = p.fake.state();
+        st.doseI = std::numeric_limits<double>::quiet_NaN();
+        p.panel->showDoseWindow();
+        TDozaDlg* dose = p.panel->doseWindow();
+        QVERIFY(dose);
+        auto* fault = dose->findChild<QLabel*>("deviceFault");
+        QVERIFY(fault && !fault->isVisible());
+        p.rig.ui.expectMessage();
+        QTest::mouseClick(dose->findChild<QPushButton*>("start"), Qt::LeftButton);
+        const QString text = QStringLiteral(
+            "Неисправность спектрометра: модуль libzev_fake_driver.so, операция 17 ответила nan");
+        QTRY_COMPARE_WITH_TIMEOUT(fault->text(), text, 5000);
+        QVERIFY(fault->isVisible());
+        QCOMPARE(p.panel->findChild<QLabel*>("deviceFault")->text(), text);
+        QCOMPARE(dose->findChild<QLabel*>("timer")->text(), QStringLiteral("Таймер:   0"));
+        QCOMPARE(p.rig.ui.messageCount(), 1);
+
+        // A sane reading clears it where it was shown, and the measurement goes on.
+        st.doseI = 0.25;
+        QTRY_VERIFY_WITH_TIMEOUT(!fault->isVisible(), 5000);
+        QCOMPARE(fault->text(), QString());
+        QTRY_COMPARE(p.panel->findChild<QLabel*>("deviceFault")->text(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!dose->measurement().lines().empty(), 5000);
+        QCOMPARE(p.binding().replayMisses(), 0);
+        dose->close();
+    }
+};
+
+}  // namespace zev::test
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    zev::test::DeviceFaultsUiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_device_faults_ui.moc"
