@@ -158,6 +158,8 @@ void Nak_qel::replay(const PollHandle& poll, const std::function<void()>& f) {
     replay_ = poll && worker_ && worker_->done(*poll->ticket) ? poll.get() : nullptr;
     replayPos_ = 0;
     f();
+    // Planned calls left over are out of step as well: the module answered more than was asked.
+    if (replay_ && replayPos_ < replay_->answers.size()) ++replayMisses_;
     replay_ = outer;
     replayPos_ = outerPos;
 }

@@ -105,7 +105,8 @@ class Nak_qel : public Obj {
     // a call the poll did not plan goes to the module as usual, and so does everything after
     // it. Faults are checked as for direct calls.
     void replay(const PollHandle& poll, const std::function<void()>& f);
-    // The calls replays had to make themselves because a poll did not plan them.
+    // Replays out of step with their poll: a call it did not plan (made directly then), or
+    // planned calls left over.
     int replayMisses() const { return replayMisses_; }
     // Called on the worker thread after each poll has run (to wake the window that waits for
     // it). Cleared when the module is released.

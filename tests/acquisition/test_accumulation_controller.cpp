@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "acquisition/accumulation_controller.h"
 #include "acquisition_fixture.h"
@@ -851,6 +855,92 @@ TEST_F(Accumulation, TheExposureIsRememberedAcrossSessions) {
     EXPECT_EQ(getPrivateProfileString("qeldriver", "Expoz", "", rig.paths.iniPath), "500");
     rig.controller.reset();
     EXPECT_EQ(rig.make(kEntry).exposureText(), "500");
+}
+
+TEST_F(Accumulation, PostedTicksAndPollsMakeTheDirectCallsAndShowOnlyWhatHasCome) {
+    struct Run {
+        std::vector<int> calls;
+        std::vector<int32_t> counts;
+        std::vector<std::string> shown;
+        int misses;
+    };
+    auto scenario = [](bool posted) {
+        AccumulationRig rig;
+        FakeDriver fake;
+        auto& c = rig.make(kEntry);
+        c.setPostedPolls(posted);
+        auto& st = fake.state();
+        Run run;
+        auto step = [&](const std::function<void()>& f) {
+            f();
+            if (posted) {
+                for (int i = 0; i < 60000 && c.binding().busy(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                c.deliver();
+            }
+            run.shown.push_back(c.indicators().count + "/" + c.indicators().time);
+        };
+        c.setExposureText("100");
+        c.start();
+        for (int i = 0; i < 1024; ++i)
+            st.counts[i] = i % 89;
+        st.idle = 0;
+        st.total = 4000, st.live = 3, st.elapsed = 3;
+        fake.clearLog();
+        step([&] { c.tick(); });
+        st.total = 9000, st.live = 11, st.elapsed = 12;
+        rig.clock.advance(10000);  // the journal is due
+        step([&] { c.tick(); });
+        step([&] { c.poll(0); });
+        step([&] { c.poll(0); });
+        st.idle = 1;
+        step([&] { c.tick(); });  // the end
+        step([&] { c.tick(); });  // and its countdown
+        EXPECT_EQ(c.state(), State::Idle);
+        run.calls = fake.calls();
+        run.counts = rig.spectrum().displayCounts;
+        run.misses = c.binding().replayMisses();
+        return run;
+    };
+    const Run direct = scenario(false);
+    const Run posted = scenario(true);
+    // A running tick, call by call as its code reads the device.
+    const std::vector<int> firstTick{24, 25, 27, 32, 2,  32, 32, 24, 25,
+                                     27, 26, 25, 27, 32, 2,  32, 32, 26};
+    ASSERT_GE(direct.calls.size(), firstTick.size());
+    EXPECT_EQ(std::vector<int>(direct.calls.begin(), direct.calls.begin() + 18), firstTick);
+    EXPECT_TRUE(contains(direct.calls, 13)) << "the journal's stabilization model";
+    EXPECT_EQ(direct.calls.back(), 15) << "the temperature of the stabilization";
+    EXPECT_EQ(posted.calls, direct.calls);
+    EXPECT_EQ(posted.counts, direct.counts);
+    EXPECT_EQ(posted.shown, direct.shown);
+    EXPECT_EQ(direct.misses, 0);
+    EXPECT_EQ(posted.misses, 0);
+
+    // A posted tick whose answers are out shows nothing new, and the next one asks nothing.
+    fake.state() = test::FakeDriverState{};
+    auto& c = rig.make(kEntry);
+    c.setPostedPolls(true);
+    c.setExposureText("100");
+    c.start();
+    auto& st = fake.state();
+    st.idle = 0;
+    st.total = 70;
+    fake.state().holdOrdinal = 25;
+    std::atomic_ref<bool>(fake.state().holding).store(true);
+    fake.clearLog();
+    c.tick();
+    for (int i = 0; i < 60000 && !contains(fake.calls(), 25); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    c.tick();
+    c.deliver();
+    EXPECT_EQ(occurrences(fake.calls(), 24), 1);
+    EXPECT_EQ(c.indicators().count, "0");
+    std::atomic_ref<bool>(fake.state().holding).store(false);
+    for (int i = 0; i < 60000 && c.binding().busy(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    c.deliver();
+    EXPECT_EQ(c.indicators().count, "70");
 }
 
 TEST_F(Accumulation, ThePanelShowsTheRemainingExposureAndTheDeadTime) {

@@ -158,26 +158,33 @@ TEST(NakQel, AnImpossibleAnswerIsADeviceFaultSaidOncePerCommand) {
         void (*set)(test::FakeDriverState&);
         void (*ask)(Nak_qel&);
         const char* text;
+        void (*heal)(test::FakeDriverState&);
     };
     const Case cases[] = {
         {"no channels", [](auto& st) { st.channels = 0; },
-         [](Nak_qel& n) { (void)n.channelCount(); }, "операция 32 ответила 0"},
+         [](Nak_qel& n) { (void)n.channelCount(); }, "операция 32 ответила 0",
+         [](auto& st) { st.channels = 1024; }},
         {"a wrapped 100000 channels", [](auto& st) { st.channels = int16_t(100000 - 131072); },
-         [](Nak_qel& n) { (void)n.channelCount(); }, "операция 32 ответила -31072"},
+         [](Nak_qel& n) { (void)n.channelCount(); }, "операция 32 ответила -31072",
+         [](auto& st) { st.channels = 16383; }},
         {"three channels while reading", [](auto& st) { st.channels = 3; },
          [](Nak_qel& n) {
              std::vector<int32_t> c(16);
              n.readSpectrum(c);
          },
-         "операция 32 ответила 3"},
+         "операция 32 ответила 3", [](auto& st) { st.channels = 4; }},
         {"battery NaN", [](auto& st) { st.battery = kNaN; },
-         [](Nak_qel& n) { (void)n.batteryVoltage(); }, "операция 16 ответила nan"},
+         [](Nak_qel& n) { (void)n.batteryVoltage(); }, "операция 16 ответила nan",
+         [](auto& st) { st.battery = 4.2; }},
         {"temperature inf", [](auto& st) { st.temperature = -kInf; },
-         [](Nak_qel& n) { (void)n.temperature(); }, "операция 15 ответила -inf"},
+         [](Nak_qel& n) { (void)n.temperature(); }, "операция 15 ответила -inf",
+         [](auto& st) { st.temperature = -40; }},
         {"dose I 1e308", [](auto& st) { st.doseI = 1e308; },
-         [](Nak_qel& n) { (void)n.doseChannelI(0); }, "операция 17 ответила 1e+308"},
+         [](Nak_qel& n) { (void)n.doseChannelI(0); }, "операция 17 ответила 1e+308",
+         [](auto& st) { st.doseI = -1; }},
         {"dose II inf", [](auto& st) { st.doseII = kInf; },
-         [](Nak_qel& n) { (void)n.doseChannelII(0); }, "операция 34 ответила inf"},
+         [](Nak_qel& n) { (void)n.doseChannelII(0); }, "операция 34 ответила inf",
+         [](auto& st) { st.doseII = 1e9; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,6 +210,32 @@ TEST(NakQel, AnImpossibleAnswerIsADeviceFaultSaidOncePerCommand) {
         ui.expectMessage();
         c.ask(nak);  // the next command hears of it again
         EXPECT_EQ(ui.messageCount(), 2);
+        // Another operation answering sanely leaves it standing; its own sane answer clears it.
+        EXPECT_EQ(nak.totalCounts(), 0u);
+        EXPECT_EQ(nak.lastFault(), text);
+        c.heal(fake.state());
+        c.ask(nak);
+        EXPECT_EQ(nak.lastFault(), "");
+        EXPECT_EQ(ui.messageCount(), 2);
+    }
+
+    // Of two standing faults the later shows, and the earlier again once the later is mended.
+    {
+        FakeDriver fake;
+        ScriptedInteraction ui;
+        ui.allowAnyMessages();
+        Nak_qel nak;
+        ASSERT_TRUE(nak.bind(FakeDriver::path(), "m", kPar, ui));
+        fake.state().battery = kNaN;
+        fake.state().doseI = kInf;
+        (void)nak.batteryVoltage();
+        (void)nak.doseChannelI(0);
+        EXPECT_EQ(nak.lastFault(),
+                  "Неисправность спектрометра: модуль m, операция 17 ответила inf");
+        fake.state().doseI = 1;
+        (void)nak.doseChannelI(0);
+        EXPECT_EQ(nak.lastFault(),
+                  "Неисправность спектрометра: модуль m, операция 16 ответила nan");
     }
 
     // A dose channel with no reading ready yet answers negative: that is no fault.
@@ -214,6 +247,72 @@ TEST(NakQel, AnImpossibleAnswerIsADeviceFaultSaidOncePerCommand) {
     EXPECT_LT(nak.doseChannelI(0), 0);
     EXPECT_EQ(ui.messageCount(), 0);
     EXPECT_EQ(nak.lastFault(), "");
+}
+
+TEST(NakQel, APollRunsItsPlanAheadAndItsAnswersStandInForTheCallsInOrder) {
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "fake", kPar, ui));
+    auto& st = fake.state();
+    st.idle = 0;
+    st.total = 500;
+    st.live = 40;
+    st.elapsed = 41;
+    st.channels = 8;
+    st.writeCount = 8;
+    for (int i = 0; i < 8; ++i)
+        st.counts[i] = 10 + i;
+    const Nak_qel::PollPlan plan{{24}, {22, 27}, {2, 32, 25, 26}};
+
+    struct Case {
+        int16_t idle;
+        std::vector<int> calls;
+    };
+    for (const Case& c : {Case{0, {24, 2, 32, 25, 26}}, Case{1, {24, 22, 27}}}) {
+        SCOPED_TRACE(c.idle);
+        st.idle = c.idle;
+        fake.clearLog();
+        const Nak_qel::PollHandle poll = nak.post(plan);
+        ASSERT_TRUE(poll);
+        ASSERT_TRUE(nak.await(poll));
+        EXPECT_EQ(fake.calls(), c.calls);
+    }
+
+    // The answers are those of the moment of the poll, and the module is not asked again.
+    st.idle = 0;
+    st.questionsSinceStop = -1;  // the device has forgotten the stop of the case before
+    const Nak_qel::PollHandle poll = nak.post(plan);
+    ASSERT_TRUE(nak.await(poll));
+    st.total = 999;
+    st.counts[3] = -5;
+    fake.clearLog();
+    std::vector<int32_t> counts(8, 0);
+    nak.replay(poll, [&] {
+        EXPECT_FALSE(nak.idle());
+        EXPECT_EQ(nak.readSpectrum(counts), 0);
+        EXPECT_EQ(nak.totalCounts(), 500u);
+        EXPECT_EQ(nak.elapsedTime(), 41u);
+    });
+    EXPECT_TRUE(fake.calls().empty());
+    EXPECT_EQ(counts[3], 13);
+    EXPECT_EQ(nak.replayMisses(), 0);
+
+    // A call out of step goes to the module, and so does everything after it.
+    nak.replay(poll, [&] {
+        EXPECT_EQ(nak.totalCounts(), 999u);
+        EXPECT_FALSE(nak.idle());
+    });
+    EXPECT_EQ(fake.calls(), (std::vector<int>{25, 24}));
+    EXPECT_EQ(nak.replayMisses(), 1);
+
+    // Replayed answers are checked like direct ones.
+    st.channels = 2;
+    const Nak_qel::PollHandle bad = nak.post({{32}, {}, {}});
+    ASSERT_TRUE(nak.await(bad));
+    ui.expectMessage();
+    nak.replay(bad, [&] { EXPECT_FALSE(nak.channelCount()); });
+    EXPECT_EQ(nak.lastFault(), "Неисправность спектрометра: модуль fake, операция 32 ответила 2");
 }
 
 // The monotonic clock as the library sees it is not the kernel's: a tool that fakes time has
@@ -263,6 +362,51 @@ TEST(NakQel, AStalledCallIsReportedAndLaterCallsAnswerAtOnceUntilItReturns) {
     EXPECT_EQ(nak.totalCounts(), 77u);
     EXPECT_EQ(nak.channelCount(), 1024);
     EXPECT_EQ(fake.calls(), (std::vector<int>{25, 32}));
+}
+
+TEST(NakQel, APostedPollThatHangsIsAStallUntilItsAnswersCome) {
+    if (monotonicClockIsFaked())
+        GTEST_SKIP() << "the monotonic clock is faked: no time-out can expire";
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "libzev_fake_driver.so", kPar, ui));
+    fake.state().holdOrdinal = 17;
+    std::atomic_ref<bool>(fake.state().holding).store(true);
+    nak.setCallTimeout(std::chrono::seconds(60));
+    const Nak_qel::PollHandle poll = nak.post({{17}, {}, {}});
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(nak.pollState(poll), Nak_qel::PollState::Waiting);
+    EXPECT_EQ(nak.lastFault(), "");
+
+    nak.setCallTimeout(std::chrono::milliseconds(20));
+    ui.expectMessage();
+    Nak_qel::PollState state = Nak_qel::PollState::Waiting;
+    for (int i = 0; i < 60000 && state == Nak_qel::PollState::Waiting; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state = nak.pollState(poll);
+    }
+    ASSERT_EQ(state, Nak_qel::PollState::Stalled);
+    const std::string stall =
+        "Спектрометр не отвечает: модуль libzev_fake_driver.so, операция 17 не ответила за "
+        "0.02 с";
+    EXPECT_EQ(nak.lastFault(), stall);
+    ASSERT_EQ(ui.messageCount(), 1);
+    EXPECT_EQ(ui.messages()[0].text, stall);
+    // Nothing more is handed over, and a refused call does not rename the stall.
+    EXPECT_FALSE(nak.post({{25}, {}, {}}));
+    EXPECT_EQ(nak.totalCounts(), 0u);
+    EXPECT_EQ(nak.lastFault(), stall);
+    EXPECT_EQ(ui.messageCount(), 1);
+
+    std::atomic_ref<bool>(fake.state().holding).store(false);
+    for (int i = 0; i < 60000 && state != Nak_qel::PollState::Answered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state = nak.pollState(poll);
+    }
+    ASSERT_EQ(state, Nak_qel::PollState::Answered);
+    EXPECT_EQ(nak.lastFault(), "");
+    EXPECT_TRUE(nak.post({{25}, {}, {}}));
 }
 
 }  // namespace
