@@ -492,7 +492,7 @@ std::optional<Start> startWorkspace(const Options& o, Console& console) {
     WorkstationSetup setup = WorkstationSetup::start(paths, ui, overrides);
     for (const CliMessage& m : ui.messages())
         console.err("zev-cli: warning: " + messageLine(m));
-    if (o.library && (!setup.libraryLoaded || setup.library.empty())) {
+    if (o.library && (!setup.libraryLoaded || setup.library().empty())) {
         console.err("zev-cli: the nuclide library " + o.library->string() +
                     (setup.libraryLoaded ? " holds no nuclide" : " cannot be read"));
         return std::nullopt;

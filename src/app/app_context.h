@@ -7,7 +7,6 @@
 #include "activity/nuk_list.h"
 #include "calibration/kal_qel.h"
 #include "calibration/stabilization.h"
-#include "display/view_settings.h"
 #include "dose/dose_state.h"
 #include "nuclides/identification.h"
 #include "nuclides/library_list.h"
@@ -22,12 +21,14 @@
 #include "spectrum/spectrum_env.h"
 #include "workflow/analysis_commands.h"
 #include "workflow/main_settings.h"
+#include "workflow/startup.h"
 
 namespace zev {
 
 struct AppContext {
     AppContext(Paths p, Interaction& interaction)
-        : paths(std::move(p)), ui(interaction), stabilization{peakEnv, {}, {}} {
+        : ui(interaction), stabilization{peakEnv, {}, {}} {
+        setup.paths = std::move(p);
         spectrumEnv.ui = &ui;
         spectrumEnv.akprobRep = paths.akprobRep;
         spectrumEnv.defaultVectors = &paramVectors;
@@ -36,32 +37,31 @@ struct AppContext {
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
-    Paths paths;
+    // Everything start-up reads, owned once; the names below refer to its values.
+    WorkstationSetup setup;
+    Paths& paths = setup.paths;
     Interaction& ui;
     Notifier notifier;
-    MainSettings settings;
+    MainSettings& settings = setup.settings;
 
     // What every spectrum record and document is built with: default channel count, default
     // scale, efficiency-calibration file, the new-spectrum counter.
     SpectrumEnv spectrumEnv;
     // The program-wide calibration parameter vectors (sample, efficiency points, sensitivities).
-    ParamVectors paramVectors;
-    // Peak-search parameters, the resolution model and the smoothing weights.
+    ParamVectors& paramVectors = setup.paramVectors;
+    // The peak engines' state: the search parameters, the resolution model and the smoothing
+    // weights.
     PeakEnv peakEnv;
-    // Where the stabilization reference peak is expected (main settings).
-    ReferenceZone referenceZone;
-    // What the spectrum views read of the main settings.
-    ViewSettings viewSettings;
     // The calibration and stabilization object; made at start-up from the two files.
-    std::unique_ptr<Kal_qel> kal;
+    std::unique_ptr<Kal_qel>& kal = setup.kal;
     // Whether the stabilization file was read at start-up (without it stabilization stays off).
-    bool stabilizationFileLoaded = false;
+    const bool& stabilizationFileLoaded = setup.stabilizationFileLoaded;
     // The dose meter's shared state.
-    DoseState dose;
+    DoseState& dose = setup.dose;
     // The selected driver entry, parsed (channel count, interface parameter, sound mark).
-    DriverEntry driver;
+    const DriverEntry& driver = setup.driver;
     // The smoothing filter settings (section Filtr).
-    FilterSettings filter;
+    FilterSettings& filter = setup.filter;
     // What the stabilization after an accumulation works with.
     StabilizationContext stabilization;
     // The analysis commands' view of all this and of the standard buffers; made at start-up
@@ -77,12 +77,10 @@ struct AppContext {
         clock = &c;
         spectrumEnv.clock = &c;
     }
-    // The library list and the current nuclide library; made at start-up with the
-    // identification settings.
-    std::unique_ptr<LibraryCatalog> libraries;
-    std::unique_ptr<IdentSettings> ident;
-    // "Ident"/"dopusk" as start-up read it with the other main settings.
-    double identTolerance = 0.0;
+    // The library list and the current nuclide library (made at start-up, after the windows),
+    // and the identification settings with the reference zone.
+    std::optional<LibraryCatalog>& libraries = setup.libraries;
+    IdentSettings& ident = setup.ident;
     // The activity results of the last computation.
     TNukList nukList;
 };

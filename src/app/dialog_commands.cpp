@@ -203,7 +203,7 @@ void DialogCommands::openFromView(QWidget* view, TFrameDocument&, int command) {
     using namespace cmd;
     switch (command) {
         case IdentificationTolerance:
-            if (ctx_.ident) toleranceCommand(*ctx_.ident, ctx_.ui);
+            toleranceCommand(ctx_.ident, ctx_.ui);
             break;
         case PeakSearchSettings:
             searchParameters();
@@ -271,7 +271,7 @@ void DialogCommands::energyCalibration() {
             ctx_.spectrumEnv.defaultPoints = ctx_.kal->calibrationPoints;
         };
         hooks.help = help_;
-        kalibr_ = std::make_unique<ADKalibr>(*ctx_.kal, *nakop, ctx_.referenceZone, ctx_.paths,
+        kalibr_ = std::make_unique<ADKalibr>(*ctx_.kal, *nakop, ctx_.ident.zone, ctx_.paths,
                                              ctx_.ui, ctx_.notifier, std::move(hooks), &frame_);
     }
     kalibr_->present();

@@ -71,8 +71,8 @@ class QelApp::ShellViewHost : public ViewHost {
     }
     bool identify(TFrameDocument& doc) override {
         AppContext& c = *app_.ctx_;
-        if (!c.ident || !c.libraries) return false;
-        zev::identify(doc.peaks, c.libraries->library(), *c.ident, c.paramVectors, c.ui,
+        if (!c.libraries) return false;
+        zev::identify(doc.peaks, c.libraries->library(), c.ident, c.paramVectors, c.ui,
                       [this] { openLibraries(); });
         return true;
     }
@@ -129,41 +129,6 @@ Interaction& QelApp::ui() {
 void QelApp::setAccumulationLink(AccumulationLink* link) {
     accumulation_ = link;
     if (docs_) docs_->setAccumulation(link);
-}
-
-void QelApp::readSettings() {
-    AppContext& c = *ctx_;
-    StartupSettings startup = StartupSettings::read(c.paths);
-    c.settings = std::move(startup.main);
-    c.peakEnv.params = startup.searchParameters;
-    c.driver = startup.driver;
-    c.identTolerance = startup.identTolerance;
-    c.peakEnv.kRepMin = c.settings.zone.kRepMin;
-    c.referenceZone = c.settings.zone;
-    c.viewSettings.allSpChNumber = c.settings.allSpChNumber;
-    c.viewSettings.kRepMin = c.settings.zone.kRepMin;
-    c.viewSettings.sRepMin = c.settings.zone.sRepMin;
-    c.viewSettings.sRepMax = c.settings.zone.sRepMax;
-    c.viewSettings.noReperFlag = c.settings.zone.noReper ? 1 : 0;
-}
-
-void QelApp::createCalibration() {
-    AppContext& c = *ctx_;
-    c.kal = loadEnergyCalibration(c.settings.reperFile, c.spectrumEnv.defaultChannelCount, c.ui);
-    loadDoseSettings(c.paths.iniPath, c.dose);
-    c.stabilizationFileLoaded = c.kal->loadCoefficientFile(c.settings.polyFile);
-    c.kal->coefficientFile = c.settings.polyFile;
-    if (!c.stabilizationFileLoaded) {
-        c.ui.message(cformat("Невозможно загрузить файл %s\n Работа без стабилизации "
-                             "cпектрометрического тракта. ",
-                             c.settings.polyFile.string().c_str()),
-                     "ZEV", Buttons::Ok, Icon::Exclamation);
-        // Off for this session only; StabWorkEnable keeps what the user chose.
-        c.kal->enabled = 0;
-    } else {
-        c.kal->enabled = c.settings.stabWorkEnable != 0 ? 1 : 0;
-    }
-    c.spectrumEnv.defaultPoints = c.kal->calibrationPoints;
 }
 
 void QelApp::start() {
@@ -241,24 +206,26 @@ void QelApp::start() {
     };
 
     c.ui.beginCommand();
+    WorkstationSetup& setup = c.setup;
     // B3. The program-wide parameter vectors.
-    loadParamVectorsFromFile(c.paths.akprobRep, c.paramVectors, &c.ui);
+    setup.readCalibrationVectors(c.ui);
     // B4. The main settings, B5 with the driver entry: the default channel count and the sound
     // mark.
-    readSettings();
+    setup.readSettings();
+    setup.configure(c.peakEnv);
     // Writes that a crash or kill -9 interrupted left their temporaries beside the files; the
     // files themselves are whole, so only the temporaries of dead processes go.
     for (const std::filesystem::path& dir :
          {c.paths.workspace, c.paths.qelIniPath.parent_path(),
           c.paths.defaultBackground.parent_path(), c.settings.archDir})
         removeStaleTempFiles(dir);
-    if (c.driver.channelsFromEntry) c.spectrumEnv.defaultChannelCount = c.driver.par.channels;
-    if (!c.settings.writeNKanal(c.paths.iniPath)) reportSettingsWriteFailure(c.ui, c.paths.iniPath);
-    if (!writeDriverNKanal(c.paths, c.settings.nKanal))
-        reportSettingsWriteFailure(c.ui, c.paths.qelIniPath);
+    c.spectrumEnv.defaultChannelCount = setup.defaultChannelCount;
+    setup.writeChannelSelection(c.ui);
     // B6 is the archive directory held in the settings: the file dialogs start there.
     // B7. Calibration, dose meter settings, stabilization.
-    createCalibration();
+    setup.loadEnergyCalibration(c.ui);
+    setup.loadInstrumentSettings(c.ui);
+    c.spectrumEnv.defaultPoints = c.kal->calibrationPoints;
     // B8, B9. The standard documents and windows.
     docs_->createStandardDocuments();
     // B10. The default background.
@@ -267,7 +234,7 @@ void QelApp::start() {
     // B11. The accumulation record goes to the stabilization; the panel comes with it.
     if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop))
         c.kal->spectrum = nakop->getRecord();
-    c.stabilization.zone = c.referenceZone;
+    c.stabilization.zone = c.ident.zone;
     c.stabilization.stabIni = c.paths.stabIniPath;
     if (options_.accumulationPanel) createAccumulationPanel();
     // B12. Without a window manager "maximized" means nothing: fill the screen ourselves.
@@ -275,16 +242,11 @@ void QelApp::start() {
         frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
     // B13. The library and identification objects, the smoothing settings.
-    c.libraries = std::make_unique<LibraryCatalog>(c.paths);
-    c.libraries->loadList(&c.ui);
-    c.ident = std::make_unique<IdentSettings>();
-    c.ident->tolerance = c.identTolerance;
-    c.ident->zone = c.referenceZone;
-    c.filter = FilterSettings::startUp(c.paths.iniPath);
+    setup.loadLibraries(c.ui);
+    setup.readFilterSettings();
     c.analysis.reset(new AnalysisContext{
-        c.paths, c.ui, *c.clock, c.spectrumEnv, c.paramVectors, c.peakEnv, *c.ident,
-        c.libraries->library(), c.nukList,
-        SubtractionSettings{c.settings.allSpChNumber, c.settings.advSubFonMode},
+        c.paths, c.ui, *c.clock, c.spectrumEnv, c.paramVectors, c.peakEnv, c.ident,
+        c.libraries->library(), c.nukList, setup.subtraction(),
         AnalysisBuffers{*docs_->standardDocument(kBufFon), *docs_->standardDocument(kBufSignal),
                         *docs_->standardDocument(kBufSignalFon)},
         c.signalFonFlag});
@@ -310,7 +272,8 @@ void QelApp::fillViewContext() {
     AppContext& c = *ctx_;
     viewContext_.ui = &c.ui;
     viewContext_.notifier = &c.notifier;
-    viewContext_.settings = &c.viewSettings;
+    viewSettings_.reset(new ViewSettings{c.settings.allSpChNumber, c.ident.zone});
+    viewContext_.settings = viewSettings_.get();
     viewContext_.peakEnv = &c.peakEnv;
     viewContext_.programDir = c.paths.programDir;
     viewContext_.appearanceForNewWindows = &appearanceForNewWindows_;
@@ -382,9 +345,9 @@ void QelApp::shutdown() {
     if (shutDown_ || !frame_) return;
     shutDown_ = true;
     bool written = ctx_->settings.writeAtExit(ctx_->paths.iniPath);
-    if (ctx_->ident) {
+    if (ctx_->libraries) {
         Profile ini = Profile::load(ctx_->paths.iniPath);
-        writeTolerance(ini, ctx_->ident->tolerance);
+        writeTolerance(ini, ctx_->ident.tolerance);
         written &= ini.save(ctx_->paths.iniPath);
     }
     if (!written) reportSettingsWriteFailure(ctx_->ui, ctx_->paths.iniPath);

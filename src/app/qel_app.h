@@ -76,8 +76,6 @@ class QelApp : public QObject, public CommandTarget {
     PeakTable* peakTable() const { return peakTable_; }
 
   private:
-    void readSettings();
-    void createCalibration();
     void toggleStabilization();
     void chooseArchiveDirectory();
     void signalArithmetic(int command);
@@ -108,6 +106,7 @@ class QelApp : public QObject, public CommandTarget {
     class ShellViewHost;
     std::unique_ptr<ShellViewHost> viewHost_;
     ViewContext viewContext_;
+    std::unique_ptr<ViewSettings> viewSettings_;  // of the start-up's values
     std::optional<Ofor> appearanceForNewWindows_;
     std::unique_ptr<ToneSpeaker> speaker_;
     TDNakop* panel_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// The program-wide settings a spectrum view reads (the application keeps them; the view holds a
-// reference so it always sees the current values).
+// The program-wide settings a spectrum view reads. They refer to the values start-up read, so a
+// view always sees the current ones; left out, they are the defaults.
 #include <cstdint>
 
 #include "nuclides/reference_zone.h"
@@ -9,12 +9,10 @@
 namespace zev {
 
 struct ViewSettings {
-    // "main"/"AllSpChNumber": last channel of "whole spectrum"
-    int32_t allSpChNumber = kDefaultAllSpChNumber;
-    int32_t kRepMin = kDefaultKRepMin;  // reference naming: channel above this
-    double sRepMin = kDefaultSRepMin;   // ... and count rate in [sRepMin, sRepMax)
-    double sRepMax = kDefaultSRepMax;
-    int32_t noReperFlag = 0;  // nonzero: identification names no reference peak
+    // "main"/"AllSpChNumber": last channel of "whole spectrum".
+    const int32_t& allSpChNumber = kDefaultAllSpChNumber;
+    // Where identification names the reference peak.
+    const ReferenceZone& zone = kDefaultReferenceZone;
 };
 
 }  // namespace zev

@@ -78,12 +78,7 @@ VoiceComment voiceComment(const Frame_qel& frame, const std::filesystem::path& d
 }
 
 int markReferencePeak(TPicList& peaks, const ViewSettings& settings) {
-    ReferenceZone zone;
-    zone.kRepMin = settings.kRepMin;
-    zone.sRepMin = settings.sRepMin;
-    zone.sRepMax = settings.sRepMax;
-    zone.noReper = settings.noReperFlag != 0;
-    return markReference(peaks, zone);
+    return markReference(peaks, settings.zone);
 }
 
 }  // namespace zev

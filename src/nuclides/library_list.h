@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "nuclides/nuk_lib.h"
+#include "platform/paths.h"
 
 namespace zev {
 
 class Interaction;
 class Profile;
-struct Paths;
 
 inline constexpr std::size_t kMaxLibraryEntries = 20;
 // The list shows the description and pushes the path out of sight with this many blanks.
@@ -100,7 +100,7 @@ class LibraryCatalog {
 
   private:
     void loadSelected(Interaction* ui);
-    const Paths& paths_;
+    Paths paths_;  // its own, so the catalog may move with its owner
     LibraryList list_;
     NukLib library_;
 };

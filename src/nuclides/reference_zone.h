@@ -26,4 +26,6 @@ struct ReferenceZone {
     static ReferenceZone read(const Profile& mainSettings);
 };
 
+inline constexpr ReferenceZone kDefaultReferenceZone{};
+
 }  // namespace zev

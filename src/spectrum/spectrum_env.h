@@ -15,9 +15,12 @@ namespace zev {
 class Interaction;
 class Clock;
 
+// The channel count of new records until a driver entry gives one.
+inline constexpr int kDefaultChannelCount = 512;
+
 struct SpectrumEnv {
-    // Channel count of the bound driver entry; 512 until one is bound.
-    int defaultChannelCount = 512;
+    // Channel count of the bound driver entry; kDefaultChannelCount until one is bound.
+    int defaultChannelCount = kDefaultChannelCount;
     // The program-wide default point list (the energy calibration keeps it current). Empty: the
     // default 0-4 MeV scale.
     Repers defaultPoints;

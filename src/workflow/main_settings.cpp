@@ -33,7 +33,6 @@ MainSettings MainSettings::read(const Profile& p, const Paths& paths) {
 
     s.stabWorkEnable = p.getInt("main", "StabWorkEnable", 1);
     s.disableAdvHardFlag = p.getInt("main", "DisableAdvHardFlag", 0);
-    s.zone = ReferenceZone::read(p);
     s.allSpChNumber = p.getInt("main", "AllSpChNumber", kDefaultAllSpChNumber);
     s.advSubFonMode = p.getInt("main", "AdvSubFonMode", 0);
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "nuclides/reference_zone.h"
 #include "platform/paths.h"
 #include "spectrum/to_frame.h"
 
@@ -26,7 +25,7 @@ struct MainSettings {
     // main
     int stabWorkEnable = 1;
     int disableAdvHardFlag = 0;
-    ReferenceZone zone;                         // KRepMin, KRepMax, SRepMin, SRepMax, NoReperFlag
+    // (KRepMin ... NoReperFlag, the reference zone, are identification's: ReferenceZone.)
     int allSpChNumber = kDefaultAllSpChNumber;  // as stored; every use clamps it (allSpChFor)
     int advSubFonMode = 0;
 

@@ -197,7 +197,7 @@ class TestDialogCommands : public QObject {
         p.ui.expectInput(std::string("7.5"));
         p.trigger(cmd::IdentificationTolerance);
         QCOMPARE(p.ui.calls().back().caption, std::string("Идентификация"));
-        QCOMPARE(p.ctx().ident->tolerance, 7.5);
+        QCOMPARE(p.ctx().ident.tolerance, 7.5);
 
         // "Сглаживание...": names the active window and smooths its spectrum.
         Frame_qel& sf = *p.buffer(kBufSignalFon).getRecord();

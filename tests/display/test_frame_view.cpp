@@ -180,11 +180,11 @@ void TestFrameView::viewCommandsChangeScaleModeAndWindow() {
     QCOMPARE(int(a.lastChannel), 355);
 
     // "Весь спектр" with AllSpChNumber beyond the spectrum shows up to its last channel.
-    f.settings.allSpChNumber = 5000;
+    f.allSpChNumber = 5000;
     f.view->handleCommand(cmd::WholeSpectrum, false);
     QCOMPARE(int(a.firstChannel), 0);
     QCOMPARE(int(a.lastChannel), 1023);
-    f.settings.allSpChNumber = 511;
+    f.allSpChNumber = 511;
     f.view->handleCommand(cmd::WholeSpectrum, false);
     QCOMPARE(int(a.lastChannel), 511);
 }

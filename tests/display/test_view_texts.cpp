@@ -91,7 +91,8 @@ TPic ratedPeak(float channel, float rate) {
 }
 
 TEST(ReferencePeak, LastQualifyingPeakIsNamedButNeverTheFirst) {
-    ViewSettings s;  // KRepMin 250, rates [30, 65)
+    ReferenceZone zone;  // KRepMin 250, rates [30, 65)
+    const ViewSettings s{.zone = zone};
     TPicList list;
     list.insert(ratedPeak(100, 40));
     list.insert(ratedPeak(700, 50));
@@ -101,14 +102,14 @@ TEST(ReferencePeak, LastQualifyingPeakIsNamedButNeverTheFirst) {
     EXPECT_EQ(list.at(1).nuclideName(), "репер");
     EXPECT_EQ(list.at(2).nuclideName(), "_____");
 
-    s.noReperFlag = 1;
+    zone.noReper = true;
     TPicList again;
     again.insert(ratedPeak(100, 40));
     again.insert(ratedPeak(700, 50));
     EXPECT_EQ(markReferencePeak(again, s), -1);
     EXPECT_EQ(again.at(1).nuclideName(), "_____");
 
-    s.noReperFlag = 0;
+    zone.noReper = false;
     TPicList single;
     single.insert(ratedPeak(700, 50));
     EXPECT_EQ(markReferencePeak(single, s), -1) << "a peak at index 0 is never named";

@@ -74,7 +74,9 @@ struct ViewFixture {
     ScriptedInteraction ui;
     SpectrumEnv env;
     Notifier notifier;
-    ViewSettings settings;
+    int32_t allSpChNumber = kDefaultAllSpChNumber;
+    ReferenceZone zone;
+    ViewSettings settings{allSpChNumber, zone};
     PeakEnv peakEnv;
     FakeViewHost host;
     ViewContext context{host};

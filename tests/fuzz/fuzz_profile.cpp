@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const zev::Paths paths = zev::Paths::fromWorkspace(ws);
     const zev::MainSettings main = zev::MainSettings::read(p, paths);
     require(main.indicationPeriod() >= 1);
-    (void)zev::StartupSettings::read(paths);
+    {
+        zev::WorkstationSetup settingsOnly;
+        settingsOnly.paths = paths;
+        settingsOnly.readSettings();
+    }
     (void)zev::LibraryList::read(p, paths);
     (void)zev::readErnSettings(paths.iniPath);
     (void)zev::readKil(paths.akprobIni);

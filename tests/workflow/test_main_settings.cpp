@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "nuclides/reference_zone.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
 #include "workflow/main_settings.h"
@@ -24,10 +25,11 @@ TEST(MainSettings, MissingFileGivesTheDefaults) {
     EXPECT_EQ(s.reperFile, p.defaultReperFile);
     EXPECT_EQ(s.polyFile, p.defaultPolyFile);
     EXPECT_EQ(s.stabWorkEnable, 1);
-    EXPECT_EQ(s.zone.kRepMin, 250);
-    EXPECT_EQ(s.zone.kRepMax, 730);
-    EXPECT_DOUBLE_EQ(s.zone.sRepMin, 30.0);
-    EXPECT_DOUBLE_EQ(s.zone.sRepMax, 65.0);
+    const ReferenceZone zone = ReferenceZone::read(Profile());
+    EXPECT_EQ(zone.kRepMin, 250);
+    EXPECT_EQ(zone.kRepMax, 730);
+    EXPECT_DOUBLE_EQ(zone.sRepMin, 30.0);
+    EXPECT_DOUBLE_EQ(zone.sRepMax, 65.0);
     EXPECT_EQ(s.allSpChNumber, 1023);
     EXPECT_EQ(s.currentDriver(), -1);
     EXPECT_EQ(s.indicationPeriod(), 1);

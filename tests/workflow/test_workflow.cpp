@@ -53,20 +53,20 @@ TEST(WorkstationSetup, ReadsTheWorkspaceAsTheProgramStarts) {
     const WorkstationSetup s = WorkstationSetup::start(ws.paths, ui);
     EXPECT_EQ(ui.messageCount(), 0);
     EXPECT_EQ(s.defaultChannelCount, 1024);  // item 1 of the entry
-    EXPECT_EQ(s.kRepMin, 300);
-    EXPECT_EQ(s.subtraction.allSpChNumber, 900);
-    EXPECT_EQ(s.subtraction.advSubFonMode, 1);
+    EXPECT_EQ(s.ident.zone.kRepMin, 300);
+    EXPECT_EQ(s.subtraction().allSpChNumber, 900);
+    EXPECT_EQ(s.subtraction().advSubFonMode, 1);
     EXPECT_DOUBLE_EQ(s.ident.tolerance, 7.5);
     EXPECT_DOUBLE_EQ(s.ident.zone.sRepMin, 20);
     EXPECT_FLOAT_EQ(s.searchParameters.resolution, 9.0f);
     EXPECT_FLOAT_EQ(s.searchParameters.referenceEnergy, 0.662f);  // 25 MeV is refused
     // The energy calibration of the workspace is the scale of new records.
     bool caesiumPoint = false;
-    for (int i = 0; i < s.defaultPoints.count; ++i)
-        caesiumPoint |= std::fabs(s.defaultPoints.at(i).energy - 0.661657f) < 1e-6f;
+    for (int i = 0; i < s.kal->calibrationPoints.count; ++i)
+        caesiumPoint |= std::fabs(s.kal->calibrationPoints.at(i).energy - 0.661657f) < 1e-6f;
     EXPECT_TRUE(caesiumPoint);
     EXPECT_TRUE(s.libraryLoaded);
-    EXPECT_GE(s.library.find("Cs137"), 0);
+    EXPECT_GE(s.library().find("Cs137"), 0);
     EXPECT_EQ(s.paramVectors.size(), 3u);
 }
 
@@ -84,9 +84,9 @@ TEST(WorkstationSetup, FilesThatCannotBeReadAreReportedAndReplaced) {
     ASSERT_EQ(ui.messageCount(), 1);
     EXPECT_NE(ui.messages()[0].text.find("Невозможно загрузить калибровочный файл"),
               std::string::npos);
-    EXPECT_GE(s.defaultPoints.count, 1);  // the fallback point of the calibration
-    ASSERT_EQ(s.library.count(), 1u);
-    EXPECT_EQ(s.library.at(0).name, "Co60");
+    EXPECT_GE(s.kal->calibrationPoints.count, 1);  // the fallback point of the calibration
+    ASSERT_EQ(s.library().count(), 1u);
+    EXPECT_EQ(s.library().at(0).name, "Co60");
 }
 
 TEST(Workstation, LoadsTheDefaultBackgroundAtStart) {
@@ -299,7 +299,7 @@ TEST(AnalysisCommands, APeakSearchWithAnEmptyLibraryOffersItsEditor) {
     ScriptedInteraction ui;
     ManualClock clock;
     WorkstationSetup setup = WorkstationSetup::start(ws.paths, ui);
-    setup.library = NukLib{};
+    setup.libraries->library() = NukLib{};
     const auto file = ws.dir() / "s.QEL";
     writeSpectrumFile(file, caesiumSample(600, 3), calibrationVectors(1000, 1000, false));
     for (const Answer answer : {Answer::Ok, Answer::Cancel}) {
