@@ -424,8 +424,7 @@ bool DocManager::askStopAccumulation(const char* question) {
 void DocManager::setArchiveDirectory(const std::filesystem::path& dir, bool writeKey) {
     ctx_.settings.archDir = dir;
     ctx_.settings.archDirText = dir.string();
-    if (writeKey && !writePrivateProfileString("qeldir", "ArchDir", ctx_.settings.archDirText,
-                                               ctx_.paths.iniPath))
+    if (writeKey && !ctx_.settings.writeArchDir(ctx_.paths.iniPath))
         reportSettingsWriteFailure(ctx_.ui, ctx_.paths.iniPath);
 }
 

@@ -384,9 +384,9 @@ void QelApp::toggleStabilization() {
     if (!c.kal) return;
     if (stabilizationOn()) {
         setStabilizationEnabled(*c.kal, false);
-        if (!writePrivateProfileString("main", "StabWorkEnable", "0", c.paths.iniPath))
-            reportSettingsWriteFailure(c.ui, c.paths.iniPath);
         c.settings.stabWorkEnable = 0;
+        if (!c.settings.writeStabWorkEnable(c.paths.iniPath))
+            reportSettingsWriteFailure(c.ui, c.paths.iniPath);
     } else if (!c.stabilizationFileLoaded) {
         c.ui.message(
             "Не загружен файл ZEV.POL. \nРабота без стабилизации cпектрометрического "
@@ -394,9 +394,9 @@ void QelApp::toggleStabilization() {
             "Стабилизация", Buttons::Ok, Icon::Exclamation);
     } else {
         setStabilizationEnabled(*c.kal, true);
-        if (!writePrivateProfileString("main", "StabWorkEnable", "1", c.paths.iniPath))
-            reportSettingsWriteFailure(c.ui, c.paths.iniPath);
         c.settings.stabWorkEnable = 1;
+        if (!c.settings.writeStabWorkEnable(c.paths.iniPath))
+            reportSettingsWriteFailure(c.ui, c.paths.iniPath);
     }
     // Switching rebuilt the accumulation spectrum's scale.
     if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop)) nakop->scaleChanged();
@@ -411,7 +411,7 @@ void QelApp::chooseArchiveDirectory() {
     const std::string text = dlg.directory().toStdString();
     docs_->setArchiveDirectory(ctx_->paths.mapStoredPath(text), false);
     ctx_->settings.archDirText = text;
-    if (!writePrivateProfileString("qeldir", "ArchDir", text, ctx_->paths.iniPath))
+    if (!ctx_->settings.writeArchDir(ctx_->paths.iniPath))
         reportSettingsWriteFailure(ctx_->ui, ctx_->paths.iniPath);
 }
 

@@ -77,6 +77,15 @@ bool MainSettings::writeNKanal(const std::filesystem::path& iniPath) const {
     return writePrivateProfileString("qeldriver", "NKanal", std::to_string(nKanal), iniPath);
 }
 
+bool MainSettings::writeArchDir(const std::filesystem::path& iniPath) const {
+    return writePrivateProfileString("qeldir", "ArchDir", archDirText, iniPath);
+}
+
+bool MainSettings::writeStabWorkEnable(const std::filesystem::path& iniPath) const {
+    return writePrivateProfileString("main", "StabWorkEnable", std::to_string(stabWorkEnable),
+                                     iniPath);
+}
+
 bool MainSettings::writeAtExit(const std::filesystem::path& iniPath) const {
     bool ok = true;
     ok &= writePrivateProfileString("qelfile", "ReperFile", reperFileText, iniPath);

@@ -59,8 +59,13 @@ struct MainSettings {
     // its range keeps the built-in value.
     static MainSettings read(const Profile& profile, const Paths& paths);
 
-    // "qeldriver"/"NKanal" as it is now: at start-up and at exit.
+    // Each key's one writer, with its value as it is now.
+    // "qeldriver"/"NKanal": at start-up and at exit.
     bool writeNKanal(const std::filesystem::path& iniPath) const;
+    // "qeldir"/"ArchDir": the text as the user gave it.
+    bool writeArchDir(const std::filesystem::path& iniPath) const;
+    // "main"/"StabWorkEnable": when the user switches the stabilization.
+    bool writeStabWorkEnable(const std::filesystem::path& iniPath) const;
 
     // The keys marked "written at exit", whether or not they changed. Each key is written into
     // the file as it is now, so sections others wrote during the session are kept.

@@ -8,6 +8,8 @@
 #include "activity/nuk_list.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/numbers.h"
+#include "platform/profile.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/standard_buffers.h"
 #include "support/sample_spectra.h"
@@ -87,6 +89,58 @@ TEST(WorkstationSetup, FilesThatCannotBeReadAreReportedAndReplaced) {
     EXPECT_GE(s.kal->calibrationPoints.count, 1);  // the fallback point of the calibration
     ASSERT_EQ(s.library().count(), 1u);
     EXPECT_EQ(s.library().at(0).name, "Co60");
+}
+
+// The headless start reads and never writes: zev-cli leaves the settings as they were.
+TEST(WorkstationSetup, TheHeadlessStartWritesNothing) {
+    DefaultWorkspace ws;
+    ws.write("ZEV.INI", "[qeldriver]\r\ndriver0 =libzev_sim.so[2048:0,1024:0,\r\nNKanal=1\r\n");
+    const std::string ini = ws.read(ws.paths.iniPath);
+    const std::string driverIni = ws.read(ws.paths.qelIniPath);
+    ScriptedInteraction ui;
+    const WorkstationSetup s = WorkstationSetup::start(ws.paths, ui);
+    EXPECT_EQ(ws.read(ws.paths.iniPath), ini);
+    EXPECT_EQ(ws.read(ws.paths.qelIniPath), driverIni);
+    EXPECT_FALSE(s.stabilizationFileLoaded);  // the program's stage, not run
+
+    s.writeChannelSelection(ui);
+    EXPECT_EQ(Profile::load(ws.paths.qelIniPath).getString("qeldriver", "NKanal", ""), "1");
+}
+
+// The program's stage after the energy calibration: the dose settings, then the stabilization
+// coefficients, which switch the stabilization on as StabWorkEnable says, or off for the session
+// with a message when the file cannot be read (the key keeps the user's choice).
+TEST(WorkstationSetup, TheStabilizationFollowsItsFileAndItsKey) {
+    struct Case {
+        bool file;
+        const char* stabWorkEnable;
+        int enabled;
+    };
+    for (const Case c : {Case{true, "1", 1}, Case{true, "0", 0}, Case{false, "1", 0}}) {
+        DefaultWorkspace ws;
+        ws.write("ZEV.INI", std::string("[main]\r\nStabWorkEnable=") + c.stabWorkEnable +
+                                "\r\n[doza]\r\nBatFlag=0\r\n");
+        if (!c.file) ws.remove("ZEV.pol");
+        ScriptedInteraction ui;
+        WorkstationSetup s;
+        s.paths = ws.paths;
+        s.readSettings();
+        s.loadEnergyCalibration(ui);
+        if (!c.file) ui.expectMessage();
+        s.loadInstrumentSettings(ui);
+        EXPECT_FALSE(s.dose.BatteryPollAtHighDose);
+        EXPECT_EQ(s.stabilizationFileLoaded, c.file) << c.stabWorkEnable;
+        EXPECT_EQ(s.kal->enabled, c.enabled) << c.file << c.stabWorkEnable;
+        EXPECT_EQ(s.kal->coefficientFile, s.settings.polyFile);
+        ASSERT_EQ(ui.messageCount(), c.file ? 0 : 1);
+        if (!c.file) {
+            EXPECT_EQ(ui.messages()[0].text,
+                      cformat("Невозможно загрузить файл %s\n Работа без стабилизации "
+                              "cпектрометрического тракта. ",
+                              s.settings.polyFile.string().c_str()));
+            EXPECT_EQ(s.settings.stabWorkEnable, 1);
+        }
+    }
 }
 
 TEST(Workstation, LoadsTheDefaultBackgroundAtStart) {
