@@ -52,8 +52,9 @@ void followTitle(ADProtViev& view, QMdiSubWindow& window) {
 
 class DialogCommands::ShellActivityHost : public ActivityHost {
   public:
-    explicit ShellActivityHost(DialogCommands& shell) : shell_(shell) {}
-    AnalysisContext& analysis() override { return *shell_.ctx_.analysis; }
+    explicit ShellActivityHost(DialogCommands& shell)
+        : shell_(shell), services_(*shell.ctx_.analysis) {}
+    ActivityServices& activity() override { return services_; }
     Notifier& notifier() override { return shell_.ctx_.notifier; }
     QWidget* viewOf(TFrameDocument* doc) override { return shell_.docs_.viewOf(doc); }
     QWidget* activeView() override { return shell_.activeSpectrumView(); }
@@ -62,6 +63,7 @@ class DialogCommands::ShellActivityHost : public ActivityHost {
 
   private:
     DialogCommands& shell_;
+    AnalysisActivityServices services_;
 };
 
 DialogCommands::DialogCommands(AppContext& ctx, DocManager& docs, MainFrame& frame,

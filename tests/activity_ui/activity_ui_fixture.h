@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "activity/calibration_store.h"
@@ -119,7 +120,11 @@ struct ActivityUiFixture {
     class Host : public ActivityHost {
       public:
         explicit Host(ActivityUiFixture& rig) : rig_(rig) {}
-        AnalysisContext& analysis() override { return *rig_.analysis; }
+        // Made on first use: the analysis context comes after the host.
+        ActivityServices& activity() override {
+            if (!services_) services_.emplace(*rig_.analysis);
+            return *services_;
+        }
         Notifier& notifier() override { return rig_.notifier; }
         QWidget* viewOf(TFrameDocument* d) override {
             return d == rig_.docs[kBufSignalFon].get() ? &rig_.sigFonView : nullptr;
@@ -129,6 +134,7 @@ struct ActivityUiFixture {
 
       private:
         ActivityUiFixture& rig_;
+        std::optional<AnalysisActivityServices> services_;
     };
     Host host{*this};
 };

@@ -10,7 +10,6 @@
 #include "platform/ui/command_ids.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
-#include "workflow/analysis_commands.h"
 
 namespace zev {
 
@@ -48,7 +47,7 @@ void ActivityCommands::openModeless(QPointer<D>& slot) {
     slot = dialog;
     // From now on every peak search first brings Signal-background up to date, the one the
     // dialog's activation may start included.
-    peakActivityDialogOpened(host_.analysis());
+    host_.activity().peakDialogOpened();
     dialog->show();
 }
 
@@ -84,7 +83,7 @@ bool ActivityCommands::handleCommand(int id) {
             openNaturalCalibration();
             return true;
         case cmd::EffCalibrationLoad:
-            loadCalibrationCommand(host_.analysis());
+            host_.activity().loadCalibration();
             return true;
         case cmd::EffCalibrationSave: {
             ActivityEnv env = hostEnv(host_);

@@ -4,12 +4,11 @@
 
 #include "platform/ui/command_target.h"
 #include "spectrum/tframe_document.h"
-#include "workflow/analysis_commands.h"
 
 namespace zev {
 
 TFrameDocument* hostDocument(ActivityHost& host, int standardIndex) {
-    return analysisBuffer(host.analysis(), standardIndex);
+    return host.activity().buffer(standardIndex);
 }
 
 Frame_qel* hostRecord(ActivityHost& host, int standardIndex) {
@@ -18,7 +17,7 @@ Frame_qel* hostRecord(ActivityHost& host, int standardIndex) {
 }
 
 ActivityEnv hostEnv(ActivityHost& host) {
-    return activityEnvFor(host.analysis());
+    return host.activity().env();
 }
 
 QWidget* hostView(ActivityHost& host, TFrameDocument* doc) {

@@ -4,6 +4,7 @@
 // outlive the commands and their dialogs.
 
 #include "activity/activity_env.h"
+#include "activity/ui/activity_services.h"
 
 class QWidget;
 
@@ -12,16 +13,13 @@ namespace zev {
 class Frame_qel;
 class Notifier;
 class TFrameDocument;
-struct AnalysisContext;
 
 class ActivityHost {
   public:
     virtual ~ActivityHost() = default;
-    // The analysis commands' context: the standard documents (background, Signal,
-    // Signal-background), the files, the user, the program-wide calibration, the result list and
-    // the current nuclide library, which the library commands change in place. The dialogs
-    // compute through the same commands as the headless analysis.
-    virtual AnalysisContext& analysis() = 0;
+    // What the dialogs compute with: the standard documents, the analysis commands, the user
+    // and the current nuclide library.
+    virtual ActivityServices& activity() = 0;
     // The current-peak and peak-list messages between the views and the peak dialogs.
     virtual Notifier& notifier() = 0;
     // The view shown in a document's window; null when it has none.

@@ -44,7 +44,7 @@ AkERN::AkERN(ActivityHost& host, QWidget* parentView) : QDialog(parentView), hos
     connect(toProtocol_, &QPushButton::clicked, this, [this] { toProtocol(); });
     connect(close_, &QPushButton::clicked, this, [this] { reject(); });
 
-    opened_ = naturalActivityDialogOpened(host_.analysis());
+    opened_ = host_.activity().naturalDialogOpened();
     mass_->setText(QString::fromStdString(opened_.massKg));
 }
 
@@ -62,7 +62,7 @@ QPushButton* AkERN::button(int id) const {
 }
 
 std::optional<NaturalReport> AkERN::compute() {
-    return naturalActivity(host_.analysis(), opened_, mass_->text().toStdString());
+    return host_.activity().naturalActivity(opened_, mass_->text().toStdString());
 }
 
 void AkERN::toProtocol() {

@@ -7,7 +7,6 @@
 
 #include "activity/natural_ops.h"
 #include "activity/ui/activity_host.h"
-#include "workflow/analysis_commands.h"
 
 class QLineEdit;
 class QPushButton;

@@ -11,7 +11,6 @@
 #include "platform/ui/dialog_controls.h"
 #include "spectrum/standard_buffers.h"
 #include "spectrum/tframe_document.h"
-#include "workflow/analysis_commands.h"
 
 namespace zev {
 
@@ -58,7 +57,7 @@ AkERNg::AkERNg(ActivityHost& host, QWidget* parentView)
     connect(calibrate_, &QPushButton::clicked, this, [this] { calibrate(); });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
-    backgroundMissing_ = naturalActivityDialogOpened(host_.analysis()).backgroundMissing;
+    backgroundMissing_ = host_.activity().naturalDialogOpened().backgroundMissing;
 }
 
 QRadioButton* AkERNg::radio(int id) const {
@@ -89,9 +88,9 @@ bool AkERNg::calibrate() {
     in.kind = &kind_;
     in.backgroundMissing = &backgroundMissing_;
     in.activityText = activity_->text().toStdString();
-    AnalysisContext* analysis = &host_.analysis();
-    in.recomputeSignalFon = [analysis](bool keepNegatives) {
-        recomputeSignalFon(*analysis, keepNegatives);
+    ActivityServices* services = &host_.activity();
+    in.recomputeSignalFon = [services](bool keepNegatives) {
+        services->recomputeSignalFon(keepNegatives);
     };
     ActivityEnv env = hostEnv(host_);
     const bool done = calibrateNatural(env, in);

@@ -27,12 +27,12 @@ std::string AKProb::peakLine(const TPic& p) const {
 }
 
 SampleFields AKProb::firstRefreshFields() const {
-    return peakActivityFields(host_.analysis());
+    return host_.activity().peakActivityFields();
 }
 
 bool AKProb::compute() {
-    return activityByPeaks(host_.analysis(), massEdit()->text().toStdString(),
-                           volumeEdit()->text().toStdString());
+    return host_.activity().activityByPeaks(massEdit()->text().toStdString(),
+                                            volumeEdit()->text().toStdString());
 }
 
 void AKProb::toProtocol() {

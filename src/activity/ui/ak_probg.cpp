@@ -28,7 +28,7 @@ std::string AkProbg::peakLine(const TPic& p) const {
 }
 
 SampleFields AkProbg::firstRefreshFields() const {
-    return peakCalibrationFields(host_.analysis());
+    return host_.activity().peakCalibrationFields();
 }
 
 void AkProbg::calibrate() {

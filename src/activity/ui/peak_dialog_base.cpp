@@ -207,7 +207,8 @@ void PeakDialogBase::removeSelected() {
 void PeakDialogBase::editSelected() {
     const int row = selectedRow();
     if (row < 0 || row >= doc_.peaks.count()) return;
-    if (!editPeakLine(host_.analysis().ui, host_.analysis().library, doc_.peaks.at(row))) return;
+    if (!editPeakLine(host_.activity().ui(), host_.activity().library(), doc_.peaks.at(row)))
+        return;
     refresh();
     broadcastCurrent(doc_.peaks.currentIndex);
     repaintView();

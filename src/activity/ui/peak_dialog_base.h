@@ -7,7 +7,6 @@
 #include <string>
 
 #include "activity/ui/activity_host.h"
-#include "workflow/analysis_commands.h"
 
 class QGridLayout;
 class QHBoxLayout;
