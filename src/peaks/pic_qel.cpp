@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "platform/numbers.h"
@@ -25,6 +28,55 @@ constexpr float kFloor = 0.001f;
 
 int clampInt(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The slope sums' reach e of every channel depends only on the resolution model and the
+// channel count; it is worked out once per model and length for the whole process (a batch runs
+// thousands of engines on the same model) and shared read-only.
+struct SlopeReach {
+    float resolution = 0.0f;
+    float referenceEnergy = 0.0f;
+    int channels = 0;
+    // The first channel the profile is not computed for: the profile stops where q + W(q)
+    // reaches the end of the spectrum.
+    int stop = 0;
+    std::vector<int> reach;  // e of channels 0 ... stop - 1 (0 ... 2 unused)
+};
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::shared_ptr<const SlopeReach> slopeReach(const ResolutionModel& model, int n) {
+    static std::mutex m;
+    static std::vector<std::shared_ptr<const SlopeReach>> kept;  // most recent last
+    constexpr std::size_t kKept = 8;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        for (std::size_t i = kept.size(); i-- > 0;) {
+            const SlopeReach& r = *kept[i];
+            if (r.channels == n && sameBits(r.resolution, model.resolution) &&
+                sameBits(r.referenceEnergy, model.referenceEnergy))
+                return kept[i];
+        }
+    }
+    auto r = std::make_shared<SlopeReach>();
+    r->resolution = model.resolution;
+    r->referenceEnergy = model.referenceEnergy;
+    r->channels = n;
+    r->reach.assign(static_cast<std::size_t>(std::max(n, 3)), 0);
+    int q = 3;
+    for (; q < n; ++q) {
+        const int w = model.modelWidth(q);
+        if (!(q < n - w)) break;
+        const int e = truncToInt32(w / 3.0);
+        r->reach[static_cast<std::size_t>(q)] = e <= 3 ? 3 : e;
+    }
+    r->stop = q;
+    std::lock_guard<std::mutex> lock(m);
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    kept.push_back(r);
+    return r;
 }
 
 }  // namespace
@@ -69,27 +121,46 @@ void Pic_qel::prepare() {
 
     // Slope profile: the sum of the e channels above q minus the e channels below, with e a
     // third of the model width (at least 3); channel 0 and channels beyond the ends count as 0.
+    // Neighbouring channels share e, so a run of them inside the spectrum is summed side by
+    // side: each channel's sums still add the same values in the same order.
     auto v = [this](int c) { return c > 0 && c < n_ ? work_[c] : 0.0f; };
-    for (int q = 3; q < n_; ++q) {
-        const int w = params_.modelWidth(q);
-        if (!(q < n_ - w)) break;
-        int e = truncToInt32(w / 3.0);
-        if (e <= 3) e = 3;
-        float up = 0.0f, down = 0.0f;
-        if (q - e > 0 && q + e < n_) {
-            // Inside the spectrum: the same sums without the bounds tests.
-            const float* c = work_.data() + q;
-            for (int k = 1; k <= e; ++k) {
-                up += c[k];
-                down += c[-k];
-            }
-        } else {
+    const std::shared_ptr<const SlopeReach> reach = slopeReach(params_, n_);
+    const int* const reachOf = reach->reach.data();
+    const int stop = reach->stop;
+    const float* const c = work_.data();
+    float* const out = slope_.data();
+    constexpr int kRun = 64;
+    for (int q = 3; q < stop;) {
+        const int e = reachOf[q];
+        if (!(q - e > 0 && q + e < n_)) {
+            float up = 0.0f, down = 0.0f;
             for (int k = 1; k <= e; ++k) {
                 up += v(q + k);
                 down += v(q - k);
             }
+            out[q] = up - down;
+            ++q;
+            continue;
         }
-        slope_[q] = up - down;
+        // Channels above q with the same e lie inside the spectrum too while q + e does.
+        int end = q + 1;
+        while (end < stop && end - q < kRun && reachOf[end] == e && end + e < n_)
+            ++end;
+        const int m = end - q;
+        float up[kRun], down[kRun];
+        for (int t = 0; t < m; ++t)
+            up[t] = down[t] = 0.0f;
+        for (int k = 1; k <= e; ++k) {
+            const float* above = c + q + k;
+            const float* below = c + q - k;
+            for (int t = 0; t < m; ++t) {
+                up[t] += above[t];
+                down[t] += below[t];
+            }
+        }
+        for (int t = 0; t < m; ++t)
+            out[q + t] = up[t] - down[t];
+        q = end;
     }
 }
 

@@ -96,14 +96,40 @@ void smoothInPlace(std::span<float> y, int halfWidth, SmoothingWeights& weights)
     weights.ensure(halfWidth, y.size());
     const int h = weights.halfWidth();
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(y.size());
+    if (n <= 2 * h) return;
+    // Every value depends on the one just written, so the weights are read through plain
+    // pointers the stores cannot be taken to change.
+    const std::size_t len = 2 * static_cast<std::size_t>(h) + 1;
+    const float* const table = weights.row(0).data();
+    const float* const sums = weights.rowSums();
+    float* const data = y.data();
+    if (h == kSmoothingHalfWidth) {
+        // The system's width with a fixed count of terms, added in the same order.
+        for (std::ptrdiff_t i = h; i + h < n; ++i) {
+            const float* w = table + static_cast<std::size_t>(i) * 7;
+            const float* x = data + i - 3;
+            float s = 0.0f;
+            s += w[0] * x[0];
+            s += w[1] * x[1];
+            s += w[2] * x[2];
+            s += w[3] * x[3];
+            s += w[4] * x[4];
+            s += w[5] * x[5];
+            s += w[6] * x[6];
+            float r = s / sums[i];
+            if (r < 0.0001f) r = 0.0001f;
+            data[i] = r;
+        }
+        return;
+    }
     for (std::ptrdiff_t i = h; i + h < n; ++i) {
-        const std::span<const float> w = weights.row(static_cast<std::size_t>(i));
+        const float* w = table + static_cast<std::size_t>(i) * len;
         float s = 0.0f;
         for (int j = -h; j <= h; ++j)
-            s += w[j + h] * y[i + j];
-        float v = s / weights.rowSum(static_cast<std::size_t>(i));
-        if (v < 0.0001f) v = 0.0001f;
-        y[i] = v;
+            s += w[j + h] * data[i + j];
+        float r = s / sums[i];
+        if (r < 0.0001f) r = 0.0001f;
+        data[i] = r;
     }
 }
 

@@ -38,6 +38,8 @@ class SmoothingWeights {
     // The 2h + 1 weights of channel i, for offsets -h ... +h.
     std::span<const float> row(std::size_t i) const;
     float rowSum(std::size_t i) const { return table_->sums[i]; }
+    // The sums of rows 0 ... rows() - 1, in one array.
+    const float* rowSums() const { return table_->sums.data(); }
 
     // One table of rows of 2h + 1 weights, never changed once built.
     struct Table {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "peaks/pic_qel.h"
@@ -189,6 +191,54 @@ TEST(PeakSearch, SearchesSpectraOfAnyLength) {
             if (int k = matchOf(s, p); k >= 0) ++hits[k];
         for (std::size_t k = 0; k < hits.size(); ++k)
             EXPECT_EQ(hits[k], 1) << n << " channels, peak " << s.peaks[k].channel;
+    }
+}
+
+// The slope profile written out channel by channel: the e smoothed channels above q minus the
+// e below, summed upwards from the nearest, channels outside 1 ... N-1 as 0.
+std::vector<float> referenceSlope(std::span<const float> y, const PicPar& p) {
+    const int n = static_cast<int>(y.size());
+    std::vector<float> out(y.size() + 1, 0.0f);
+    auto at = [&](int c) { return c > 0 && c < n ? y[c] : 0.0f; };
+    for (int q = 3; q < n; ++q) {
+        const int w = p.modelWidth(q);
+        if (!(q < n - w)) break;
+        const int e = std::max(3, static_cast<int>(w / 3.0));
+        float up = 0.0f, down = 0.0f;
+        for (int k = 1; k <= e; ++k) {
+            up += at(q + k);
+            down += at(q - k);
+        }
+        out[q] = up - down;
+    }
+    return out;
+}
+
+TEST(Preparation, TheSlopeProfileIsExactlyTheSumsOfEveryChannel) {
+    struct Case {
+        int channels;
+        float resolution;
+    } cases[] = {{1024, 8.0f}, {16383, 8.0f}, {4096, 3.0f}, {512, 19.0f},
+                 {70, 8.0f},   {40, 8.0f},    {9, 8.0f},    {1024, 0.0f}};
+    for (const Case& c : cases) {
+        SynthSpectrum s;
+        s.channels = c.channels;
+        s.continuum = 3000;
+        s.flat = 15;
+        s.peaks = {{c.channels * 0.3, 9000}, {c.channels * 0.7, 12000}};
+        Frame_qel f = s.frame();
+        TPicList list;
+        PeakEnv env;
+        env.params.resolution = c.resolution;
+        const Pic_qel e(f, list, env);
+        ASSERT_EQ(e.channelCount(), c.channels);
+        const std::vector<float> expected =
+            referenceSlope(e.smoothed().first(c.channels), env.params);
+        const std::span<const float> got = e.slope();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t q = 0; q < got.size(); ++q)
+            ASSERT_EQ(got[q], expected[q])
+                << c.channels << " channels, resolution " << c.resolution << ", channel " << q;
     }
 }
 

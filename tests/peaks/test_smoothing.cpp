@@ -50,6 +50,31 @@ TEST(Smoothing, IsTheRecursiveGaussianOfTheModelWidth) {
         ASSERT_NEAR(y[i], expected[i], 1e-4f * std::max(1.0f, expected[i])) << "channel " << i;
 }
 
+TEST(Smoothing, EachChannelIsItsRowOfTheTableInOrder) {
+    // Bit for bit the weighted sum of the table's row, from -h upwards, over its row sum; for
+    // the system's width and others, on ramps, impulses and values below the floor.
+    for (int h : {3, 2, 5}) {
+        for (std::size_t n : {1024u, 2048u, 8u}) {
+            SmoothingWeights weights(h, n);
+            std::vector<float> y = ramp(n);
+            if (n > 600) y[600] = 50000.0f;
+            for (std::size_t i = 100; i < std::min<std::size_t>(n, 140); ++i)
+                y[i] = 0.0f;
+            std::vector<float> expected = y;
+            for (std::size_t i = h; i + h < n; ++i) {
+                const auto w = weights.row(i);
+                float s = 0.0f;
+                for (int j = -h; j <= h; ++j)
+                    s += w[j + h] * expected[i + j];
+                expected[i] = std::max(s / weights.rowSum(i), 0.0001f);
+            }
+            smoothInPlace(y, h, weights);
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(y[i], expected[i]) << "h " << h << " n " << n << " channel " << i;
+        }
+    }
+}
+
 TEST(Smoothing, AnImpulseSpreadsMoreUpwardsThanDownwards) {
     SmoothingWeights weights;
     std::vector<float> y(1024, 0.0f);
