@@ -15,10 +15,13 @@ int readKil(const std::filesystem::path& akprobIni) {
 }
 
 std::array<double, 10> readRealSum(const std::filesystem::path& akprobIni) {
-    const Profile p = Profile::load(akprobIni);
+    const std::shared_ptr<const Profile> file = Profile::loadShared(akprobIni);
+    const Profile& p = *file;
+    static const char* const kKeys[10] = {"K0", "K1", "K2", "K3", "K4",
+                                          "K5", "K6", "K7", "K8", "K9"};
     std::array<double, 10> k{};
     for (int i = 0; i < 10; ++i) {
-        const std::string key = cformat("K%d", i);
+        const char* key = kKeys[i];
         k[i] = p.has("RealSum", key) ? textToNumber(p.getString("RealSum", key, ""))
                                      : kRealSumDefaults[i];
     }

@@ -9,7 +9,8 @@
 namespace zev {
 
 ErnSettings readErnSettings(const std::filesystem::path& mainIni) {
-    const Profile p = Profile::load(mainIni);
+    const std::shared_ptr<const Profile> file = Profile::loadShared(mainIni);
+    const Profile& p = *file;
     ErnSettings s;
     auto read = [&](const char* key, double& v) {
         // A number beyond the range of a double keeps the default: an infinite window edge or

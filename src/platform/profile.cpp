@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include <mutex>
+
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/file_cache.h"
@@ -72,6 +74,35 @@ Profile Profile::load(const std::filesystem::path& path) {
         return empty;
     }
     return parse(*bytes);
+}
+
+std::shared_ptr<const Profile> Profile::loadShared(const std::filesystem::path& path) {
+    ReadFailure why = ReadFailure::None;
+    const auto bytes = readFileShared(path, kMaxFileBytes, &why);
+    if (!bytes) {
+        auto empty = std::make_shared<Profile>();
+        empty->unreadableSource_ = why != ReadFailure::Missing;
+        return empty;
+    }
+    // Keyed by the kept reading itself: the same bytes object is handed out only while the
+    // file stands still, and holding it here keeps its address from being reused.
+    struct Parsed {
+        std::shared_ptr<const std::string> bytes;
+        std::shared_ptr<const Profile> profile;
+    };
+    static std::mutex m;
+    static std::vector<Parsed> kept;  // most recently parsed last
+    constexpr std::size_t kKept = 16;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        for (const Parsed& k : kept)
+            if (k.bytes == bytes) return k.profile;
+    }
+    auto parsed = std::make_shared<const Profile>(parse(*bytes));
+    std::lock_guard<std::mutex> lock(m);
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    kept.push_back({bytes, parsed});
+    return parsed;
 }
 
 int Profile::findKey(std::string_view section, std::string_view key) const {
@@ -182,12 +213,12 @@ bool Profile::save(const std::filesystem::path& path, std::string* error) const 
 std::string getPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue,
                                     const std::filesystem::path& path) {
-    return Profile::load(path).getString(section, key, defaultValue);
+    return Profile::loadShared(path)->getString(section, key, defaultValue);
 }
 
 int32_t getPrivateProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
                              const std::filesystem::path& path) {
-    return Profile::load(path).getInt(section, key, defaultValue);
+    return Profile::loadShared(path)->getInt(section, key, defaultValue);
 }
 
 bool writePrivateProfileString(std::string_view section, std::string_view key,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ class Profile {
     // empty profile would overwrite what the user has.
     static Profile load(const std::filesystem::path& path);
     static Profile parse(std::string_view cp1251Bytes);
+    // load() for reading only: while the file is unchanged (the rule of readFileShared) every
+    // caller gets the same parsed profile, so a lookup costs no parse.
+    static std::shared_ptr<const Profile> loadShared(const std::filesystem::path& path);
 
     bool has(std::string_view section, std::string_view key) const;
     std::string getString(std::string_view section, std::string_view key,

@@ -105,6 +105,31 @@ TEST_F(FileCache, SettingsWrittenKeyByKeyAreReadBackEachTime) {
     }
 }
 
+TEST_F(FileCache, AParsedProfileIsSharedWhileItsFileIsUnchangedAndNoLonger) {
+    const fs::path ini = tmp.write("AKPROB.INI", "[KilTime]\r\nKil=1\r\n");
+    const auto a = Profile::loadShared(ini);
+    EXPECT_EQ(a.get(), Profile::loadShared(ini).get());
+    EXPECT_EQ(a->getInt("KilTime", "Kil", -1), 1);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int expected;
+    } steps[] = {
+        {"rewritten in place by another writer",
+         [&] { writeInPlace(ini, "[KilTime]\r\nKil=2\r\n"); }, 2},
+        {"written key by key", [&] { writePrivateProfileString("KilTime", "Kil", "3", ini); }, 3},
+        {"removed", [&] { fs::remove(ini); }, -1},
+        {"made again", [&] { tmp.write("AKPROB.INI", "[KilTime]\r\nKil=4\r\n"); }, 4},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(Profile::loadShared(ini)->getInt("KilTime", "Kil", -1), s.expected) << s.what;
+        EXPECT_EQ(getPrivateProfileInt("KilTime", "Kil", -1, ini), s.expected) << s.what;
+    }
+    // The first reading is untouched by what came after.
+    EXPECT_EQ(a->getInt("KilTime", "Kil", -1), 1);
+}
+
 TEST_F(FileCache, ManyThreadsReadingAndOneWritingAlwaysGetAWholeVersion) {
     const fs::path p = tmp.write("ZEV.INI", std::string(3000, 'a'));
     std::vector<std::thread> readers;
