@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 
+#include <sched.h>
+
 namespace zev::sim {
 namespace {
 
@@ -30,6 +32,11 @@ Device::Device(const SimSettings& settings)
       doseRng_(settings.seed * 2 + 2) {
     responsesBuilding_ =
         std::async(std::launch::async, [scene = scene_, resolution = settings.resolution] {
+            // Idle priority: on a machine with few processors the build would otherwise take
+            // time from the host's start-up, which it exists to spare. Whoever needs the
+            // responses waits for them, leaving a processor free, so the build then runs.
+            sched_param idle{};
+            sched_setscheduler(0, SCHED_IDLE, &idle);
             return std::pair<Response, Response>(
                 Response(scene.roomLines, scene.soft, scene.hard, scene.flat, resolution),
                 Response(scene.sourceLines, 0, 0, 0, resolution));

@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPolygon>
 #include <algorithm>
+#include <cstdlib>
 
 namespace zev {
 
@@ -69,6 +70,28 @@ QPolygon columnEnvelopeOf(const std::vector<PlotPoint>& pts) {
     return poly;
 }
 
+// Below this many pixels a line stays one fill of the raster engine's own thread.
+constexpr int kThinPiece = 90;
+
+bool rasterDevice(const QPainter& p) {
+    const QPaintEngine* e = p.paintEngine();
+    return e && e->type() == QPaintEngine::Raster && !p.transform().isScaling() &&
+           !p.hasClipping();
+}
+
+// The hatch of a peak region as an 8 x 8 tile in the device's colours, painted by Qt's own
+// hatch pattern in opaque mode: a tiled opaque image fills a polygon much faster than a
+// pattern brush and, with both aligned on the device origin, gives the same pixels.
+QImage hatchTile(const QColor& hatch, const QColor& background, Qt::BrushStyle style) {
+    QImage tile(8, 8, QImage::Format_RGB32);
+    tile.fill(background);
+    QPainter p(&tile);
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(background);
+    p.fillRect(tile.rect(), QBrush(hatch, style));
+    return tile;
+}
+
 bool supportsRasterOps(const QPainter& p) {
     const QPaintEngine* e = p.paintEngine();
     return e && e->hasFeature(QPaintEngine::RasterOpModes);
@@ -115,7 +138,7 @@ Ofor printAppearance(const Ofor& shown) {
     return p;
 }
 
-void PlotPainter::gdiLine(int x1, int y1, int x2, int y2) {
+void PlotPainter::gdiLine(int x1, int y1, int x2, int y2, int period) {
     // The end point is not part of the line.
     if (x1 == x2 && y1 == y2) return;
     if (y1 == y2) {
@@ -123,7 +146,25 @@ void PlotPainter::gdiLine(int x1, int y1, int x2, int y2) {
     } else if (x1 == x2) {
         y2 += y2 > y1 ? -1 : 1;
     }
-    p_.drawLine(x1, y1, x2, y2);
+    // The raster engine hands a fill of many spans to its worker threads and waits for them;
+    // for a thin line that hand-over costs more than the pixels. Pieces short enough to stay on
+    // this thread give the same pixels: a thin flat-capped line covers its start and not its
+    // end, so pieces that share their ends cover what the whole line does, and each starts
+    // where the whole line's dash pattern would be (a multiple of its period).
+    const int along = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+    const bool axisAligned = x1 == x2 || y1 == y2;
+    if (detail_ == CurveDetail::EveryPoint || !axisAligned || along < kThinPiece ||
+        p_.pen().widthF() > 1.0 || !rasterDevice(p_)) {
+        p_.drawLine(x1, y1, x2, y2);
+        return;
+    }
+    const int piece = kThinPiece / period * period;
+    const int dx = x2 > x1 ? 1 : x2 < x1 ? -1 : 0;
+    const int dy = y2 > y1 ? 1 : y2 < y1 ? -1 : 0;
+    for (int done = 0; done < along; done += piece) {
+        const int end = std::min(done + piece, along);
+        p_.drawLine(x1 + dx * done, y1 + dy * done, x1 + dx * end, y1 + dy * end);
+    }
 }
 
 void PlotPainter::text(const SceneText& t) {
@@ -158,7 +199,7 @@ void PlotPainter::grid(const GridScene& scene) {
     dotted.setDashPattern({1.0, 2.0});
     p_.setPen(dotted);
     for (const SceneLine& l : scene.dottedLines)
-        gdiLine(l.x1, l.y1, l.x2, l.y2);
+        gdiLine(l.x1, l.y1, l.x2, l.y2, 3);
     p_.setPen(toQColor(look_.gridColour));
     for (const SceneText& t : scene.labels)
         text(t);
@@ -193,8 +234,16 @@ void PlotPainter::curve(const CurveScene& scene) {
         // Hatch gaps show the background, as an opaque hatch brush does.
         p_.setBackgroundMode(Qt::OpaqueMode);
         const QColor hatch = toQColor(look_.peakColour);
+        const bool tiled = detail_ == CurveDetail::ColumnEnvelope && rasterDevice(p_) &&
+                           p_.brushOrigin() == QPoint(0, 0);
+        QBrush forward(hatch, Qt::FDiagPattern), backward(hatch, Qt::BDiagPattern);
+        if (tiled) {
+            const QColor background = toQColor(look_.backgroundColour);
+            forward = QBrush(hatchTile(hatch, background, Qt::FDiagPattern));
+            backward = QBrush(hatchTile(hatch, background, Qt::BDiagPattern));
+        }
         for (const PeakRegion& region : scene.peaks) {
-            p_.setBrush(QBrush(hatch, region.backwardHatch ? Qt::BDiagPattern : Qt::FDiagPattern));
+            p_.setBrush(region.backwardHatch ? backward : forward);
             p_.drawPolygon(outline(region.polygon));
         }
         p_.setBrush(Qt::NoBrush);

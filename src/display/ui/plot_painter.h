@@ -33,7 +33,9 @@ Ofor printAppearance(const Ofor& shown);
 
 // How many of a curve's points are drawn. Both give the same pixels while a channel is at
 // least a pixel wide; with more channels than columns the envelope draws, per pixel column,
-// only the extremes of the channels on it (and where the curve enters and leaves it).
+// only the extremes of the channels on it (and where the curve enters and leaves it). On a
+// raster device the envelope also draws the hatching and the thin lines in the fastest way that
+// keeps their pixels; every point is Qt's plain drawing, the reference.
 enum class CurveDetail { ColumnEnvelope, EveryPoint };
 
 class PlotPainter {
@@ -52,7 +54,8 @@ class PlotPainter {
                       CurveDetail detail = CurveDetail::ColumnEnvelope);
 
   private:
-    void gdiLine(int x1, int y1, int x2, int y2);
+    // `period`: the length of the pen's dash pattern in pixels (1 for a solid pen).
+    void gdiLine(int x1, int y1, int x2, int y2, int period = 1);
     void text(const SceneText& t);
 
     QPainter& p_;
