@@ -76,6 +76,8 @@ class TestPlotPainter : public QObject {
     void envelopeKeepsThePixels();
     void envelopeSpansEachColumnsChannels_data();
     void envelopeSpansEachColumnsChannels();
+    void directDrawingKeepsQtsPixels_data();
+    void directDrawingKeepsQtsPixels();
 };
 
 void TestPlotPainter::envelopeKeepsThePixels_data() {
@@ -189,6 +191,66 @@ void TestPlotPainter::envelopeSpansEachColumnsChannels() {
                 qPrintable(QStringLiteral("column %1, row %2 above %3").arg(x).arg(y).arg(reach)));
     }
     QCOMPARE(columns, r.width() - 1);
+}
+
+// The pixels the painter writes itself against Qt's drawing of the same points: more channels
+// than columns, a window, other colours (the hatch in its own colour, a black curve), and the
+// marker moved over the picture.
+void TestPlotPainter::directDrawingKeepsQtsPixels_data() {
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("colours");
+    for (int channels : {1024, 16383})
+        for (int mode : {int{kDrawLine}, int{kDrawFilled}})
+            for (bool log : {false, true}) {
+                const QByteArray tag = QByteArray::number(channels) + " mode " +
+                                       QByteArray::number(mode) + (log ? " log" : " linear");
+                QTest::newRow(tag.constData()) << channels << 0 << mode << log << false;
+                QTest::newRow((tag + " window colours").constData())
+                    << channels << channels / 2 << mode << log << true;
+            }
+}
+
+void TestPlotPainter::directDrawingKeepsQtsPixels() {
+    QFETCH(int, channels);
+    QFETCH(int, first);
+    QFETCH(int, mode);
+    QFETCH(bool, log);
+    QFETCH(bool, colours);
+    PlotCase c(channels, true);
+    QVERIFY(!c.peaks.empty());
+    Ind_qel& plot = *c.plot;
+    plot.setLowerByChannel(first);
+    Graf_Par& a = plot.attributes();
+    a.drawMode = static_cast<int16_t>(mode);
+    a.logMode = log ? 1 : 0;
+    if (colours) {
+        a.appearance.backgroundColour = rgbColour(255, 255, 224);
+        a.appearance.curveColour = rgbColour(0, 0, 0);
+        a.appearance.peakColour = rgbColour(200, 0, 40);
+        a.appearance.markerColour = rgbColour(0, 90, 255);
+    }
+    const TPicList peaks = c.peaks;
+    for (bool hatched : {true, false}) {
+        c.peaks = hatched ? peaks : TPicList{};
+        const QImage byQt = c.render(CurveDetail::EnvelopeByQt);
+        QImage direct = c.render(CurveDetail::ColumnEnvelope);
+        QVERIFY2(byQt == direct, qPrintable(firstDifference(byQt, direct)));
+        // The marker moved as the view moves it: the old line removed, the new one drawn.
+        QImage byQtMoved = byQt;
+        for (auto [image, detail] : {std::pair{&byQtMoved, CurveDetail::EnvelopeByQt},
+                                     std::pair{&direct, CurveDetail::ColumnEnvelope}}) {
+            QPainter p(image);
+            PlotPainter pp(p, c.fonts, a.appearance, detail);
+            plot.setMarkerChannel(first + (channels - first) / 2);
+            pp.marker(plot.paintMarker(false, c.fonts.widthFn()));
+            plot.setMarkerChannel(first + (channels - first) / 5);
+            pp.marker(plot.paintMarker(true, c.fonts.widthFn()));
+        }
+        QVERIFY2(byQtMoved == direct, qPrintable(firstDifference(byQtMoved, direct)));
+    }
 }
 
 QTEST_MAIN(TestPlotPainter)

@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPolygon>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace zev {
@@ -75,8 +76,7 @@ constexpr int kThinPiece = 90;
 
 bool rasterDevice(const QPainter& p) {
     const QPaintEngine* e = p.paintEngine();
-    return e && e->type() == QPaintEngine::Raster && !p.transform().isScaling() &&
-           !p.hasClipping();
+    return e && e->type() == QPaintEngine::Raster && !p.transform().isScaling() && !p.hasClipping();
 }
 
 // The hatch of a peak region as an 8 x 8 tile in the device's colours, painted by Qt's own
@@ -90,6 +90,124 @@ QImage hatchTile(const QColor& hatch, const QColor& background, Qt::BrushStyle s
     p.setBackground(background);
     p.fillRect(tile.rect(), QBrush(hatch, style));
     return tile;
+}
+
+// The image a painter draws on, when its pixels can be written directly with the same result
+// as the painter's opaque fills: a 32-bit image, no transform, clip or blending in effect.
+QImage* directImage(const QPainter& p) {
+    QPaintDevice* d = p.device();
+    if (!d || d->devType() != QInternal::Image || !rasterDevice(p)) return nullptr;
+    if (p.transform().type() != QTransform::TxNone || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    auto* image = static_cast<QImage*>(d);
+    switch (image->format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            return image;
+        default:
+            return nullptr;
+    }
+}
+
+// A thin outline made of horizontal and vertical steps, left to right, none below its first
+// point's row (the base line): a curve of the plot or a peak region. Qt's thin pen covers a
+// step from its lower to its higher coordinate, that one excluded, and the pixel of every
+// point where two steps meet (a closed outline's every point); so per pixel column the pen's
+// rows are contiguous, the base line of a closed outline aside. The fill covers the pixels
+// whose centres lie inside: per column, from the row of the step over its centre down to the
+// base line, that one excluded.
+struct StepOutline {
+    int left = 0;
+    int base = 0;
+    bool closed = false;      // the base line is part of the pen's pixels
+    std::vector<int> lo, hi;  // pen rows per column; lo > hi: none
+    std::vector<int> step;    // row of the step over the column's centre; base: none
+
+    int right() const { return left + static_cast<int>(lo.size()) - 1; }
+
+    // False when the points are not such an outline.
+    bool build(const QPolygon& pts, bool closedPolygon) {
+        if (pts.size() < 2) return false;
+        closed = closedPolygon;
+        left = pts.front().x();
+        base = pts.front().y();
+        const int last = pts.back().x();
+        if (last < left || (closed && pts.back().y() != base)) return false;
+        const auto n = static_cast<size_t>(last - left + 1);
+        lo.assign(n, INT_MAX);
+        hi.assign(n, INT_MIN);
+        step.assign(n, base);
+        auto cover = [this](int x, int y0, int y1) {
+            const auto i = static_cast<size_t>(x - left);
+            lo[i] = std::min(lo[i], y0);
+            hi[i] = std::max(hi[i], y1);
+        };
+        for (qsizetype k = 0; k + 1 < pts.size(); ++k) {
+            const QPoint a = pts[k], b = pts[k + 1];
+            if (a.y() > base || b.y() > base || b.x() < a.x()) return false;
+            if (a.y() == b.y()) {
+                for (int x = a.x(); x < b.x(); ++x) {
+                    cover(x, a.y(), a.y());
+                    step[static_cast<size_t>(x - left)] = a.y();
+                }
+            } else if (a.x() == b.x()) {
+                cover(a.x(), std::min(a.y(), b.y()), std::max(a.y(), b.y()) - 1);
+            } else {
+                return false;
+            }
+        }
+        const qsizetype firstJoin = closed ? 0 : 1, lastJoin = pts.size() - (closed ? 1 : 2);
+        for (qsizetype k = firstJoin; k <= lastJoin; ++k)
+            cover(pts[k].x(), pts[k].y(), pts[k].y());
+        return true;
+    }
+};
+
+inline void putPixel(QImage& image, int x, int y, QRgb c) {
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return;
+    // Through the constant bits, as the painter itself writes: no detach under its feet.
+    reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y)))[x] = c;
+}
+
+// The thin pen's pixels of an outline.
+void drawOutline(QImage& image, const StepOutline& o, QRgb pen) {
+    for (size_t i = 0; i < o.lo.size(); ++i) {
+        const int x = o.left + static_cast<int>(i);
+        for (int y = o.lo[i]; y <= o.hi[i]; ++y)
+            putPixel(image, x, y, pen);
+        if (o.closed) putPixel(image, x, o.base, pen);
+    }
+}
+
+// The area under an outline down to (not including) the base line, row by row, in one colour
+// or in the colours of an 8 x 8 tile aligned on the image's origin.
+void fillUnder(QImage& image, const StepOutline& o, QRgb colour, const QImage* tile = nullptr) {
+    if (o.step.empty()) return;
+    const int top = std::max(0, *std::min_element(o.step.begin(), o.step.end()));
+    const int bottom = std::min(o.base, image.height());
+    const int x0 = std::max(o.left, 0), x1 = std::min(o.right(), image.width() - 1);
+    const int* step = o.step.data() - o.left;
+    QRgb pattern[8];
+    for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y)));
+        if (!tile) {
+            // A select rather than a branch, so the loop runs on whole vectors.
+            for (int x = x0; x <= x1; ++x)
+                row[x] = step[x] <= y ? colour : row[x];
+            continue;
+        }
+        const auto* t = reinterpret_cast<const QRgb*>(tile->constScanLine(y & 7));
+        for (int k = 0; k < 8; ++k)
+            pattern[k] = t[k];
+        for (int x = x0; x <= x1; ++x)
+            row[x] = step[x] <= y ? pattern[x & 7] : row[x];
+    }
+}
+
+QRgb opaque(const QColor& c) {
+    return c.rgb() | 0xff000000u;
 }
 
 bool supportsRasterOps(const QPainter& p) {
@@ -153,7 +271,7 @@ void PlotPainter::gdiLine(int x1, int y1, int x2, int y2, int period) {
     // where the whole line's dash pattern would be (a multiple of its period).
     const int along = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
     const bool axisAligned = x1 == x2 || y1 == y2;
-    if (detail_ == CurveDetail::EveryPoint || !axisAligned || along < kThinPiece ||
+    if (detail_ != CurveDetail::ColumnEnvelope || !axisAligned || along < kThinPiece ||
         p_.pen().widthF() > 1.0 || !rasterDevice(p_)) {
         p_.drawLine(x1, y1, x2, y2);
         return;
@@ -212,23 +330,42 @@ void PlotPainter::curve(const CurveScene& scene) {
     p_.setBackground(toQColor(look_.backgroundColour));
     const auto& pts = scene.points;
     const auto outline = [this](const std::vector<PlotPoint>& points) {
-        return detail_ == CurveDetail::ColumnEnvelope ? columnEnvelopeOf(points)
-                                                      : polygonOf(points);
+        return detail_ == CurveDetail::EveryPoint ? polygonOf(points) : columnEnvelopeOf(points);
     };
+    // A thin curve on an image is written pixel by pixel: Qt's general rasterizer and stroker
+    // spend most of a repaint on the long vertical steps of a logarithmic curve.
+    QImage* direct = detail_ == CurveDetail::ColumnEnvelope && curvePen.widthF() <= 1.0
+                         ? directImage(p_)
+                         : nullptr;
+    const QRgb curveRgb = opaque(toQColor(look_.curveColour));
+    StepOutline steps;
     switch (scene.mode) {
-        case kDrawFilled:
+        case kDrawFilled: {
+            const QPolygon poly = outline(pts);
+            if (direct && steps.build(poly, true)) {
+                fillUnder(*direct, steps, curveRgb);
+                drawOutline(*direct, steps, curveRgb);
+                break;
+            }
             p_.setBrush(toQColor(look_.curveColour));
-            p_.drawPolygon(outline(pts));
+            p_.drawPolygon(poly);
             p_.setBrush(Qt::NoBrush);
             break;
+        }
         case kDrawBars:
             // One flat segment per channel, one pixel beyond its second point.
             for (size_t i = 1; i + 1 < pts.size(); i += 2)
                 p_.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
             break;
-        default:
-            p_.drawPolyline(outline(pts));
+        default: {
+            const QPolygon poly = outline(pts);
+            if (direct && steps.build(poly, false)) {
+                drawOutline(*direct, steps, curveRgb);
+                break;
+            }
+            p_.drawPolyline(poly);
             break;
+        }
     }
     if (!scene.peaks.empty()) {
         // Hatch gaps show the background, as an opaque hatch brush does.
@@ -237,14 +374,24 @@ void PlotPainter::curve(const CurveScene& scene) {
         const bool tiled = detail_ == CurveDetail::ColumnEnvelope && rasterDevice(p_) &&
                            p_.brushOrigin() == QPoint(0, 0);
         QBrush forward(hatch, Qt::FDiagPattern), backward(hatch, Qt::BDiagPattern);
+        QImage forwardTile, backwardTile;
         if (tiled) {
             const QColor background = toQColor(look_.backgroundColour);
-            forward = QBrush(hatchTile(hatch, background, Qt::FDiagPattern));
-            backward = QBrush(hatchTile(hatch, background, Qt::BDiagPattern));
+            forwardTile = hatchTile(hatch, background, Qt::FDiagPattern);
+            backwardTile = hatchTile(hatch, background, Qt::BDiagPattern);
+            forward = QBrush(forwardTile);
+            backward = QBrush(backwardTile);
         }
         for (const PeakRegion& region : scene.peaks) {
+            const QPolygon poly = outline(region.polygon);
+            if (direct && tiled && steps.build(poly, true)) {
+                fillUnder(*direct, steps, curveRgb,
+                          region.backwardHatch ? &backwardTile : &forwardTile);
+                drawOutline(*direct, steps, curveRgb);
+                continue;
+            }
             p_.setBrush(region.backwardHatch ? backward : forward);
-            p_.drawPolygon(outline(region.polygon));
+            p_.drawPolygon(poly);
         }
         p_.setBrush(Qt::NoBrush);
         p_.setBackgroundMode(Qt::TransparentMode);

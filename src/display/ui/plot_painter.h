@@ -34,9 +34,10 @@ Ofor printAppearance(const Ofor& shown);
 // How many of a curve's points are drawn. Both give the same pixels while a channel is at
 // least a pixel wide; with more channels than columns the envelope draws, per pixel column,
 // only the extremes of the channels on it (and where the curve enters and leaves it). On a
-// raster device the envelope also draws the hatching and the thin lines in the fastest way that
-// keeps their pixels; every point is Qt's plain drawing, the reference.
-enum class CurveDetail { ColumnEnvelope, EveryPoint };
+// raster device the envelope also draws the hatching, the thin curve and the thin lines in the
+// fastest way that keeps their pixels. The other two are Qt's plain drawing, the references:
+// of every point, and of the envelope's points.
+enum class CurveDetail { ColumnEnvelope, EveryPoint, EnvelopeByQt };
 
 class PlotPainter {
   public:
