@@ -794,9 +794,9 @@ int convertCommand(const Options& o, CliStreams io) {
         return kExitFileFailed;
     }
     if (o.channels) {
-        auto r = rebinRecord(record, *o.channels, &error);
+        auto r = rebinRecord(record, *o.channels);
         if (!r) {
-            console.err("zev-cli: --channels: " + error);
+            console.err("zev-cli: --channels: " + r.message());
             return kExitFileFailed;
         }
         record = std::move(*r);

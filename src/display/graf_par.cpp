@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/numbers.h"
 
 namespace zev {
 
@@ -113,11 +114,15 @@ double contrastRatio(uint32_t a, uint32_t b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::optional<Ofor> readAppearanceFile(const std::filesystem::path& path) {
-    if (path.empty()) return std::nullopt;
-    auto bytes = readFileBytes(path, kMaxAppearanceFileBytes);
-    if (!bytes) return std::nullopt;
-    return Ofor::fromFileBytes(*bytes);
+Result<Ofor> readAppearanceFile(const std::filesystem::path& path) {
+    auto bytes = path.empty() ? std::nullopt : readFileBytes(path, kMaxAppearanceFileBytes);
+    if (!bytes)
+        return Result<Ofor>::failure(LoadStatus::BadFormat, path.string() + " cannot be read");
+    if (auto record = Ofor::fromFileBytes(*bytes)) return *record;
+    return Result<Ofor>::failure(
+        LoadStatus::BadFormat,
+        cformat("%s is not an appearance file of %zu bytes with widths 0..%d",
+                path.string().c_str(), Ofor::kFileSize, Ofor::kMaxWidth));
 }
 
 bool writeAppearanceFile(const std::filesystem::path& path, const Ofor& record) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace zev {
 
 constexpr uint32_t rgbColour(int r, int g, int b) {
@@ -70,12 +72,12 @@ Ofor withScheme(Ofor record, ColourScheme scheme);
 // The contrast ratio of two colours by their relative luminance (sRGB), 1 ... 21.
 double contrastRatio(uint32_t a, uint32_t b);
 
-// Reads an appearance file; std::nullopt for a missing, short, long or out-of-range file, which
-// leaves the window's appearance as it was.
 // An appearance file is one fixed-size record; a little slack for trailing bytes.
 inline constexpr std::size_t kMaxAppearanceFileBytes = std::size_t{64} << 10;
 
-std::optional<Ofor> readAppearanceFile(const std::filesystem::path& path);
+// Reads an appearance file; a failure for a missing, short, long or out-of-range file, which
+// leaves the window's appearance as it was.
+Result<Ofor> readAppearanceFile(const std::filesystem::path& path);
 // Writes the 26 bytes atomically; false when the file could not be written.
 bool writeAppearanceFile(const std::filesystem::path& path, const Ofor& record);
 

@@ -13,11 +13,9 @@ namespace zev {
 
 using namespace interchange;
 
-std::optional<Frame_qel> rebinRecord(const Frame_qel& src, int channels, std::string* error) {
-    if (!channelCountFits(channels)) {
-        if (error) *error = channelCountError(channels);
-        return std::nullopt;
-    }
+Result<Frame_qel> rebinRecord(const Frame_qel& src, int channels) {
+    if (!channelCountFits(channels))
+        return Result<Frame_qel>::failure(LoadStatus::BadFormat, channelCountError(channels));
     const int n = src.channelCount;
     const std::vector<int32_t>& c = src.measuredCounts;
     std::vector<int64_t> prefix(static_cast<std::size_t>(n) + 1, 0);
@@ -35,17 +33,15 @@ std::optional<Frame_qel> rebinRecord(const Frame_qel& src, int channels, std::st
     std::vector<int32_t> out(static_cast<std::size_t>(channels));
     for (int j = 0; j < channels; ++j) {
         const int64_t v = below(int64_t(j + 1) * n) - below(int64_t(j) * n);
-        if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min()) {
-            if (error) *error = "a channel of the new spectrum would overflow 32 bits";
-            return std::nullopt;
-        }
+        if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min())
+            return Result<Frame_qel>::failure(
+                LoadStatus::BadFormat, "a channel of the new spectrum would overflow 32 bits");
         out[static_cast<std::size_t>(j)] = static_cast<int32_t>(v);
     }
     Frame_qel r(channels, src.points, src.scaleMode, src.env());
-    if (r.invalid) {
-        if (error) *error = "the spectrum record cannot be made";
-        return std::nullopt;
-    }
+    if (r.invalid)
+        return Result<Frame_qel>::failure(LoadStatus::OutOfMemory,
+                                          "the spectrum record cannot be made");
     setCounts(r, out);
     r.paramVectors = src.paramVectors;
     r.stamp.time = src.stamp.time;

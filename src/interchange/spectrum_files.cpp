@@ -109,18 +109,9 @@ ImportResult single(SpectrumFormat f, const Frame_qel& like,
 }
 
 SpectrumResult qelAsImport(std::string_view bytes, const Frame_qel& like) {
-    Frame_qel r = like;
-    switch (const LoadStatus status = readQel(r, bytes)) {
-        case LoadStatus::Ok:
-            return SpectrumResult(ImportedSpectrum{std::move(r), {}, {}, {}, {}});
-        case LoadStatus::OutOfMemory:
-            return SpectrumResult::failure(status, "the spectrum record cannot be made");
-        default:
-            return SpectrumResult::failure(
-                status,
-                "the file is not a spectrum file of the program (no mark 1024, a bad "
-                "scale or device tag, or it ends too early)");
-    }
+    Result<Frame_qel> r = parseQel(bytes, like);
+    if (!r) return SpectrumResult::failure(r.status(), r.message());
+    return SpectrumResult(ImportedSpectrum{std::move(*r), {}, {}, {}, {}});
 }
 
 ImportResult importAs(SpectrumFormat f, std::string_view bytes, const Frame_qel& like) {

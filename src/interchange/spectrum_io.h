@@ -108,7 +108,7 @@ std::optional<std::tm> stampTime(const Frame_qel& record);
 // The same spectrum on `channels` channels: each new channel takes the share of the old channels
 // it covers (counts stay whole numbers and their sum is kept exactly); the scale points are
 // rescaled with the channels, as the program rescales a scale.
-std::optional<Frame_qel> rebinRecord(const Frame_qel& record, int channels, std::string* error);
+Result<Frame_qel> rebinRecord(const Frame_qel& record, int channels);
 
 // Replaces the scale with the given (channel, energy in MeV) points: one point gives a line
 // through the origin; more give the straight segments between them, the outer ones extended to

@@ -33,22 +33,32 @@ bool ParamVector::operator==(const ParamVector& o) const {
     return true;
 }
 
-std::optional<ParamVectors> parseParamVectors(std::string_view text) {
+Result<ParamVectors> parseParamVectors(std::string_view text) {
+    auto fail = [](std::string why) {
+        return Result<ParamVectors>::failure(LoadStatus::BadFormat, std::move(why));
+    };
     Words t(text);
     int k = 0;
-    if (!readCount(t, k) || k < 1 || k > kMaxParamVectors) return std::nullopt;
+    if (!readCount(t, k) || k < 1 || k > kMaxParamVectors)
+        return fail(cformat("the vector count is not 1..%d", kMaxParamVectors));
     ParamVectors out(static_cast<std::size_t>(k));
-    for (ParamVector& v : out) {
+    for (std::size_t j = 0; j < out.size(); ++j) {
+        ParamVector& v = out[j];
         int n = 0;
-        if (!readCount(t, n) || n < 1 || n > ParamVector::kMaxValues) return std::nullopt;
+        if (!readCount(t, n) || n < 1 || n > ParamVector::kMaxValues)
+            return fail(cformat("vector %zu: the value count is not 1..%d", j + 1,
+                                ParamVector::kMaxValues));
         v.count = static_cast<int16_t>(n);
         for (int i = 0; i < n; ++i) {
             std::string_view tok;
-            if (!t.next(tok)) return std::nullopt;
+            if (!t.next(tok))
+                return fail(
+                    cformat("vector %zu: the text ends after %d of its %d values", j + 1, i, n));
             // A number too large for a double would be written as "inf" into every spectrum
             // file that takes these vectors, and such a file cannot be read again.
             const double value = textToNumber(tok);
-            if (!std::isfinite(value)) return std::nullopt;
+            if (!std::isfinite(value))
+                return fail(cformat("vector %zu: value %d is not a finite number", j + 1, i + 1));
             v.values[static_cast<std::size_t>(i)] = value;
         }
     }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace zev {
 
 class Interaction;
@@ -28,8 +30,9 @@ using ParamVectors = std::vector<ParamVector>;  // K = size(), 0..7
 
 // Parses the text of the efficiency-calibration file: the vector count K (1..7), then K vectors,
 // each a count n (1..50) and n values; whitespace-separated tokens converted with the program's
-// text-to-number rule. std::nullopt when the text is not of that form (nothing half-read).
-std::optional<ParamVectors> parseParamVectors(std::string_view text);
+// text-to-number rule. A failure, with the first place that is not of that form, when the text
+// is not whole (nothing half-read).
+Result<ParamVectors> parseParamVectors(std::string_view text);
 
 enum class ParamLoad { Ok, CannotOpen, BadFormat };
 

@@ -466,14 +466,26 @@ bool saveQelFile(Frame_qel& record, const std::filesystem::path& path, std::stri
     return writeFileAtomic(path, writeQel(record), error);
 }
 
-bool loadQelFile(Frame_qel& record, const std::filesystem::path& path, bool* opened) {
-    const auto bytes = readFileBytes(path, kMaxQelFileBytes);
-    if (opened) *opened = bytes.has_value();
-    if (!bytes) {
-        record.status = static_cast<int16_t>(LoadStatus::BadFormat);
-        return false;
+Result<Frame_qel> parseQel(std::string_view fileBytes, const Frame_qel& like) {
+    Frame_qel r = like;
+    switch (const LoadStatus status = readQel(r, fileBytes)) {
+        case LoadStatus::Ok:
+            return r;
+        case LoadStatus::OutOfMemory:
+            return Result<Frame_qel>::failure(status, "the spectrum record cannot be made");
+        default:
+            return Result<Frame_qel>::failure(
+                status,
+                "the file is not a spectrum file of the program (no mark 1024, a bad "
+                "scale or device tag, or it ends too early)");
     }
-    return readQel(record, *bytes) == LoadStatus::Ok;
+}
+
+Result<Frame_qel> loadQelFile(const std::filesystem::path& path, const Frame_qel& like) {
+    const auto bytes = readFileBytes(path, kMaxQelFileBytes);
+    if (!bytes)
+        return Result<Frame_qel>::failure(LoadStatus::BadFormat, path.string() + " cannot be read");
+    return parseQel(*bytes, like);
 }
 
 }  // namespace zev

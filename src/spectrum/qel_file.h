@@ -35,8 +35,11 @@ inline constexpr std::size_t kMaxQelFileBytes = std::size_t{2} << 20;
 bool saveQelFile(Frame_qel& record, const std::filesystem::path& path,
                  std::string* error = nullptr);
 
-// Reads `path` into `record`. False with status 1 when the file cannot be read at all
-// (`opened` false) or is not a valid spectrum (`opened` true, see loadStatus()).
-bool loadQelFile(Frame_qel& record, const std::filesystem::path& path, bool* opened = nullptr);
+// The record a file image holds, read into a copy of `like` (a record of the program's
+// environment, whose vectors and scale a file without them takes), or the load status with the
+// reason in words.
+Result<Frame_qel> parseQel(std::string_view fileBytes, const Frame_qel& like);
+// The same for the file at `path`; a file that cannot be read is BadFormat too.
+Result<Frame_qel> loadQelFile(const std::filesystem::path& path, const Frame_qel& like);
 
 }  // namespace zev

@@ -68,9 +68,9 @@ Frame_qel convertAndReload(Workspace& ws, const RealCase& c) {
     Frame_qel converted = toQel1024(*spe, c.cal, &ws.env);
     const auto path = ws.dir() / (std::string(c.file) + ".QEL");
     EXPECT_TRUE(saveQelFile(converted, path));
-    Frame_qel back(&ws.env);
-    EXPECT_TRUE(loadQelFile(back, path)) << "status " << back.loadStatus();
-    return back;
+    Result<Frame_qel> back = loadQelFile(path, Frame_qel(&ws.env));
+    EXPECT_TRUE(back.ok()) << back.message();
+    return back.ok() ? std::move(*back) : Frame_qel(&ws.env);
 }
 
 class RealSpectrum : public ::testing::TestWithParam<RealCase> {};

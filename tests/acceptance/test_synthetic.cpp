@@ -54,8 +54,9 @@ TEST_P(SyntheticChannels, EveryLineIsFoundOnceWithItsEnergyAreaAndActivity) {
     // Through the file, as the operator would get it.
     const auto path = ws.dir() / "synthetic.qel";
     ASSERT_TRUE(saveQelFile(signal, path));
-    Frame_qel loaded(n, Repers{}, 0, &ws.env);
-    ASSERT_TRUE(loadQelFile(loaded, path));
+    const Result<Frame_qel> loadedRead = loadQelFile(path, Frame_qel(n, Repers{}, 0, &ws.env));
+    ASSERT_TRUE(loadedRead.ok());
+    const Frame_qel& loaded = *loadedRead;
     ASSERT_EQ(loaded.channelCount, n);
 
     const Frame_qel noBackground(n, Repers{}, 0, &ws.env);

@@ -795,8 +795,10 @@ TEST_F(Accumulation, ARecoveryRefusedKeepsTheJournalAsASpectrumOfTheArchive) {
     ASSERT_EQ(rig.ui.messageCount(), 2);
     EXPECT_EQ(rig.ui.messages()[1].text,
               "Прерванное накопление сохранено в файле\n" + (arch / "NAKOP001.QEL").string());
-    Frame_qel kept(1024, Repers{}, 0);
-    ASSERT_TRUE(loadQelFile(kept, arch / "NAKOP001.QEL"));
+    const Result<Frame_qel> keptRead =
+        loadQelFile(arch / "NAKOP001.QEL", Frame_qel(1024, Repers{}, 0));
+    ASSERT_TRUE(keptRead.ok());
+    const Frame_qel& kept = *keptRead;
     EXPECT_EQ(kept.measuredCounts, before.spectrum.displayCounts);
     EXPECT_EQ(kept.liveTime, 38u);
     EXPECT_NE(rig.spectrum().displayCounts, before.spectrum.displayCounts);

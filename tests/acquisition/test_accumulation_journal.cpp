@@ -128,8 +128,9 @@ TEST(AccumulationJournal, KeptAsideAsTheNextFreeSpectrumFileOfTheArchive) {
     EXPECT_EQ(*kept, arch / "NAKOP002.QEL");
     EXPECT_FALSE(fs::exists(journal));
     EXPECT_EQ(*readFileBytes(arch / "NAKOP001.QEL"), "taken");
-    Frame_qel r(1024, Repers{}, 0);
-    ASSERT_TRUE(loadQelFile(r, *kept));
+    const Result<Frame_qel> rRead = loadQelFile(*kept, Frame_qel(1024, Repers{}, 0));
+    ASSERT_TRUE(rRead.ok());
+    const Frame_qel& r = *rRead;
     EXPECT_EQ(r.measuredCounts, s.displayCounts);
     EXPECT_EQ(r.liveTime, 1987u);
 }

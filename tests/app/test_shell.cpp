@@ -522,8 +522,10 @@ class TestShell : public QObject {
         shell.files.saveFileAnswers.push_back(q);
         shell.ui.expectMessage(Answer::Ok);
         shell.frame().dispatch(cmd::FileSaveAs);
-        Frame_qel back(shell.app->context().spectrumEnv.defaultChannelCount, Repers{}, 0);
-        QVERIFY(loadQelFile(back, target));
+        const Result<Frame_qel> backRead = loadQelFile(
+            target, Frame_qel(shell.app->context().spectrumEnv.defaultChannelCount, Repers{}, 0));
+        QVERIFY(backRead.ok());
+        const Frame_qel& back = *backRead;
         QCOMPARE(back.measuredCounts[5], 77);
         QCOMPARE(shell.title(kBufSignal), std::string("S.QEL - Сигнал"));
         QCOMPARE(shell.title(kBufSignalFon), std::string("S.QEL - Cигнал-фон"));
@@ -531,8 +533,11 @@ class TestShell : public QObject {
                  std::string("S.QEL - Cигнал-фон"));
         QCOMPARE(shell.ini("qeldir", "ArchDir"), target.parent_path().string());
         QCOMPARE(signal.path()->string(), (shell.ws.dir() / "SIGNAL.QEL").string());
-        Frame_qel own(shell.app->context().spectrumEnv.defaultChannelCount, Repers{}, 0);
-        QVERIFY(loadQelFile(own, shell.ws.dir() / "SIGNAL.QEL"));
+        const Result<Frame_qel> ownRead = loadQelFile(
+            shell.ws.dir() / "SIGNAL.QEL",
+            Frame_qel(shell.app->context().spectrumEnv.defaultChannelCount, Repers{}, 0));
+        QVERIFY(ownRead.ok());
+        const Frame_qel& own = *ownRead;
         QCOMPARE(own.measuredCounts[5], 77);
         QVERIFY(!signal.isDirty());
     }
@@ -548,8 +553,10 @@ class TestShell : public QObject {
                  "Документ был изменен.\n\nХотите сохранить изменения ?\n\nФон\nФайл: " +
                      shell.ws.paths().defaultBackground.string());
         QCOMPARE(shell.ui.messages().back().caption, std::string("Фон"));
-        Frame_qel back(16, Repers{}, 0);
-        QVERIFY(loadQelFile(back, shell.ws.paths().defaultBackground));
+        const Result<Frame_qel> backRead =
+            loadQelFile(shell.ws.paths().defaultBackground, Frame_qel(16, Repers{}, 0));
+        QVERIFY(backRead.ok());
+        const Frame_qel& back = *backRead;
         QCOMPARE(back.measuredCounts[10], 42);
     }
 

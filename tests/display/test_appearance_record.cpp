@@ -72,7 +72,7 @@ TEST_F(AppearanceFile, WrittenFileReadsBackAndOnlyWellFormedFilesApply) {
     ASSERT_TRUE(writeAppearanceFile(good, sample()));
     EXPECT_EQ(fs::file_size(good), 26u);
     auto back = readAppearanceFile(good);
-    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back.ok());
     Ofor expected = sample();
     expected.applyToAll = 0;
     EXPECT_EQ(*back, expected);
@@ -98,10 +98,12 @@ TEST_F(AppearanceFile, WrittenFileReadsBackAndOnlyWellFormedFilesApply) {
     for (const auto& c : bad) {
         const fs::path p = dir / "bad.ofo";
         writeRaw(p, c.content);
-        EXPECT_FALSE(readAppearanceFile(p).has_value()) << c.name;
+        const Result<Ofor> read = readAppearanceFile(p);
+        EXPECT_FALSE(read.ok()) << c.name;
+        EXPECT_NE(read.message().find("is not an appearance file"), std::string::npos) << c.name;
     }
-    EXPECT_FALSE(readAppearanceFile(dir / "missing.ofo").has_value());
-    EXPECT_FALSE(readAppearanceFile({}).has_value());
+    EXPECT_FALSE(readAppearanceFile(dir / "missing.ofo").ok());
+    EXPECT_FALSE(readAppearanceFile({}).ok());
 }
 
 TEST_F(AppearanceFile, FailedWriteKeepsTheOldFile) {
@@ -111,7 +113,7 @@ TEST_F(AppearanceFile, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(writeAppearanceFile(p, sample()));
     setWriteFaultForTesting(std::nullopt);
     auto back = readAppearanceFile(p);
-    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, Ofor{});
 }
 

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         require(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()) == bytes);
     }
     const auto loaded = zev::readAppearanceFile(zev::fuzz::scratchFile("Sig.ofo", bytes));
-    require(loaded == zev::Ofor::fromFileBytes(bytes));
+    const auto direct = zev::Ofor::fromFileBytes(bytes);
+    require(loaded.ok() == direct.has_value() && (!direct || *loaded == *direct));
     return 0;
 }

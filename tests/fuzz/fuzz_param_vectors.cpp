@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     zev::ParamVectors loaded;
     const zev::ParamLoad status =
         zev::loadParamVectorsFromFile(zev::fuzz::scratchFile("AKPROB.REP", bytes), loaded, nullptr);
-    require((status == zev::ParamLoad::Ok) == read.has_value());
+    require((status == zev::ParamLoad::Ok) == read.ok());
     if (!read) return 0;
     require(loaded == *read);
     require(!read->empty() && read->size() <= zev::kMaxParamVectors);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     const std::string written = zev::formatParamVectors(*read);
     const auto again = zev::parseParamVectors(written);
-    require(again.has_value() && again->size() == read->size());
+    require(again.ok() && again->size() == read->size());
     require(zev::formatParamVectors(*again) == written);
     return 0;
 }

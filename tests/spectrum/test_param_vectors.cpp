@@ -21,19 +21,26 @@ TEST(ParamVectors, ParsesAnyWhitespaceLayoutAndTruncatesCounts) {
 }
 
 TEST(ParamVectors, RejectsFilesThatAreNotWhole) {
-    const char* bad[] = {
-        "",                                   // empty
-        "0",                                  // no vectors
-        "8 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0",  // too many vectors
-        "1 0",                                // empty vector
-        "1 51",                               // more values than a vector holds
-        "2 1 5",                              // second vector missing
-        "1 3 1 2",                            // values cut short
-        "x 1 2",                              // no count at all
-        "1 many 2",                           // non-numeric count
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"", "the vector count is not 1..7"},
+        {"0", "the vector count is not 1..7"},
+        {"8 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0", "the vector count is not 1..7"},
+        {"1 0", "vector 1: the value count is not 1..50"},
+        {"1 51", "vector 1: the value count is not 1..50"},
+        {"2 1 5", "vector 2: the value count"},
+        {"1 3 1 2", "vector 1: the text ends after 2 of its 3 values"},
+        {"x 1 2", "the vector count"},
+        {"1 many 2", "vector 1: the value count"},
+        {"1 2 1 1e999", "vector 1: value 2 is not a finite number"},
     };
-    for (const char* text : bad)
-        EXPECT_FALSE(parseParamVectors(text)) << '"' << text << '"';
+    for (const auto& k : bad) {
+        const auto v = parseParamVectors(k.text);
+        EXPECT_EQ(v.status(), LoadStatus::BadFormat) << '"' << k.text << '"';
+        EXPECT_EQ(v.message().rfind(k.error, 0), 0u) << '"' << k.text << "\" -> " << v.message();
+    }
     std::string fifty = "1 50";
     for (int i = 0; i < 50; ++i)
         fifty += " 1";

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "spectrum/qel_file.h"
@@ -341,13 +342,16 @@ TEST(QelFile, SaveIsAtomicAndLoadReportsAnUnreadableFile) {
     const auto path = dir / "S.QEL";
     ASSERT_TRUE(saveQelFile(r, path));
     EXPECT_EQ(readBytes(path), readBytes(kData + "small.qel"));
-    Frame_qel back(1024, Repers{}, 0);
-    bool opened = false;
-    EXPECT_TRUE(loadQelFile(back, path, &opened));
-    EXPECT_TRUE(opened);
-    Frame_qel missing(1024, Repers{}, 0);
-    EXPECT_FALSE(loadQelFile(missing, dir / "none.qel", &opened));
-    EXPECT_FALSE(opened);
+    const Result<Frame_qel> back = loadQelFile(path, Frame_qel(1024, Repers{}, 0));
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(back->measuredCounts, r.measuredCounts);
+    const Result<Frame_qel> missing = loadQelFile(dir / "none.qel", Frame_qel(1024, Repers{}, 0));
+    EXPECT_EQ(missing.status(), LoadStatus::BadFormat);
+    EXPECT_EQ(missing.message(), (dir / "none.qel").string() + " cannot be read");
+    writeFileAtomic(dir / "short.qel", readBytes(path).substr(0, 40));
+    const Result<Frame_qel> cut = loadQelFile(dir / "short.qel", Frame_qel(1024, Repers{}, 0));
+    EXPECT_EQ(cut.status(), LoadStatus::BadFormat);
+    EXPECT_NE(cut.message().find("not a spectrum file"), std::string::npos) << cut.message();
 }
 
 }  // namespace

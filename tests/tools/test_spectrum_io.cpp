@@ -171,9 +171,8 @@ TEST(Rebinning, KeepsTheSumAndRescalesTheScale) {
     const uint64_t total =
         std::accumulate(src.measuredCounts.begin(), src.measuredCounts.end(), uint64_t{0});
     for (int n : {512, 1000, 1024, 2048, 4099}) {
-        std::string error;
-        const auto r = rebinRecord(src, n, &error);
-        ASSERT_TRUE(r) << error;
+        const auto r = rebinRecord(src, n);
+        ASSERT_TRUE(r) << r.message();
         ASSERT_EQ(r->channelCount, n);
         EXPECT_EQ(std::accumulate(r->measuredCounts.begin(), r->measuredCounts.end(), uint64_t{0}),
                   total)
@@ -184,14 +183,14 @@ TEST(Rebinning, KeepsTheSumAndRescalesTheScale) {
         EXPECT_NEAR(r->channelToEnergy(169.2 * n / 1024), 0.6617, 1e-5) << n;
     }
     // Halving adds neighbouring pairs exactly.
-    const auto half = rebinRecord(src, 512, nullptr);
+    const auto half = rebinRecord(src, 512);
     for (int j = 0; j < 512; ++j)
         ASSERT_EQ(half->measuredCounts[static_cast<std::size_t>(j)],
                   src.measuredCounts[static_cast<std::size_t>(2 * j)] +
                       src.measuredCounts[static_cast<std::size_t>(2 * j + 1)]);
-    std::string error;
-    EXPECT_FALSE(rebinRecord(src, 3, &error));
-    EXPECT_NE(error.find("3 channels"), std::string::npos);
+    const auto few = rebinRecord(src, 3);
+    EXPECT_EQ(few.status(), LoadStatus::BadFormat);
+    EXPECT_NE(few.message().find("3 channels"), std::string::npos);
 }
 
 TEST(ScalePoints, OnePointThroughTheOriginMoreExtendedToBothEnds) {
