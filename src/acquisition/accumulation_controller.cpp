@@ -138,9 +138,10 @@ bool AccumulationController::takePoll() {
     return true;
 }
 
-void AccumulationController::deliver() {
-    if (!inTick_) takeTick();
-    if (!inPoll_) takePoll();
+bool AccumulationController::deliver() {
+    const bool tick = tickPoll_ && !inTick_ && takeTick();
+    const bool poll = batteryPoll_ && !inPoll_ && takePoll();
+    return tick || poll;
 }
 
 void AccumulationController::settle() {

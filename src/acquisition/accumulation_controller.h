@@ -131,8 +131,8 @@ class AccumulationController : public BatteryPollRequester {
     // of them waits for its answers, up to the call time-out.
     void setPostedPolls(bool on);
     // Runs the tick and the poll whose answers have come (when the binding's notifier wakes the
-    // window, and before every command, which waits for them first).
-    void deliver();
+    // window, and before every command, which waits for them first); whether one ran.
+    bool deliver();
     // What the panel shows of the device: its stall or last fault still standing, empty while
     // it answers sanely. Notices a posted poll that has not been answered in time.
     const std::string& deviceStatus();

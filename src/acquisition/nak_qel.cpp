@@ -30,6 +30,8 @@ class Nak_qel::Poll {
         std::vector<int32_t> counts;  // what ordinal 2 wrote
     };
     std::shared_ptr<const DriverWorker::Ticket> ticket;
+    // The worker it was handed to: a binding made after a stall has another one.
+    const DriverWorker* worker = nullptr;
     int firstOrdinal = 0;
     // Written by the worker until the ticket says done.
     std::vector<Answer> answers;
@@ -123,6 +125,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
             std::lock_guard<std::mutex> lock(n->m);
             if (n->notify) n->notify();
         };
+    poll->worker = worker_.get();
     poll->ticket = worker_->post(std::move(task), std::move(after));
     if (!poll->ticket) {
         stallFault(poll->firstOrdinal);
@@ -131,8 +134,13 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
     return poll;
 }
 
+bool Nak_qel::ours(const PollHandle& poll) const {
+    return poll && worker_ && poll->worker == worker_.get();
+}
+
 Nak_qel::PollState Nak_qel::pollState(const PollHandle& poll) {
-    if (!poll || !worker_) return PollState::Answered;
+    // A poll of a worker left behind will never be answered here: nothing waits for it.
+    if (!ours(poll)) return PollState::Answered;
     if (worker_->done(*poll->ticket)) {
         answered();
         return PollState::Answered;
@@ -143,7 +151,7 @@ Nak_qel::PollState Nak_qel::pollState(const PollHandle& poll) {
 }
 
 bool Nak_qel::await(const PollHandle& poll) {
-    if (!poll || !worker_) return false;
+    if (!ours(poll)) return false;
     if (!worker_->wait(*poll->ticket, callTimeout_)) {
         stallFault(poll->firstOrdinal);
         return false;
@@ -155,7 +163,7 @@ bool Nak_qel::await(const PollHandle& poll) {
 void Nak_qel::replay(const PollHandle& poll, const std::function<void()>& f) {
     Poll* const outer = replay_;
     const std::size_t outerPos = replayPos_;
-    replay_ = poll && worker_ && worker_->done(*poll->ticket) ? poll.get() : nullptr;
+    replay_ = ours(poll) && worker_->done(*poll->ticket) ? poll.get() : nullptr;
     replayPos_ = 0;
     f();
     // Planned calls left over are out of step as well: the module answered more than was asked.

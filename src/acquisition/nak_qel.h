@@ -169,6 +169,7 @@ class Nak_qel : public Obj {
     void stallFault(int ordinal);
     void answered();
     void showFault();
+    bool ours(const PollHandle& poll) const;
     // The answer a replay holds for this call, if it planned it.
     std::optional<double> replayed(int ordinal);
     // Runs f on the worker; std::nullopt when unbound or the device stalled.

@@ -123,7 +123,7 @@ class DeviceFaultsUiTest : public QObject {
             "Неисправность спектрометра: модуль libzev_fake_driver.so, операция 17 ответила nan");
         QTRY_COMPARE_WITH_TIMEOUT(fault->text(), text, 5000);
         QVERIFY(fault->isVisible());
-        QCOMPARE(p.panel->findChild<QLabel*>("deviceFault")->text(), text);
+        QTRY_COMPARE(p.panel->findChild<QLabel*>("deviceFault")->text(), text);
         QCOMPARE(dose->findChild<QLabel*>("timer")->text(), QStringLiteral("Таймер:   0"));
         QCOMPARE(p.rig.ui.messageCount(), 1);
 

@@ -186,9 +186,10 @@ TDNakop::~TDNakop() {
 
 void TDNakop::deliverAnswers() {
     if (!controller_) return;
-    controller_->deliver();
+    // The dose readings come ten times a second: the panel itself changes only with its own.
+    if (controller_->deliver()) refresh();
     if (doseWindow_ && !doseWindow_->isFinished()) doseWindow_->deliverReading();
-    refresh();
+    showDeviceStatus();
 }
 
 void TDNakop::showDeviceStatus() {
