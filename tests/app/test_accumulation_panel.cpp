@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "acquisition/accumulation_journal.h"
+#include "acquisition/driver_entry.h"
 #include "acquisition/ui/accumulation_panel.h"
 #include "app/app_context.h"
 #include "app/app_setup.h"
@@ -21,18 +22,23 @@
 #include "dose/ui/adnas_doza.h"
 #include "dose/ui/tdoza_dlg.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
 #include "spectrum/frame_qel.h"
+#include "support/simulator_clock.h"
 
 using namespace zev;
 using namespace zev::test;
 
 namespace {
 
+// The program on the simulator, both on clocks the test steps: an accumulation takes the same
+// course however fast the machine runs it.
 struct Program {
     explicit Program(const std::function<void(Program&)>& beforeStart = {}) {
         writePrivateProfileString("simulator", "speed", "100", ws.dir() / "simulator.ini");
+        writePrivateProfileString("simulator", "clock", "manual", ws.dir() / "simulator.ini");
         if (beforeStart) beforeStart(*this);
         QelAppOptions o;
         o.ui = &ui;
@@ -44,7 +50,24 @@ struct Program {
             return v;
         };
         app = std::make_unique<QelApp>(ws.paths(), o);
+        app->context().useClock(clock);
         app->start();
+        if (TDNakop* panel = app->accumulationPanel())
+            panel->controller().binding().setCallTimeout(kSteppedCallTimeout);
+    }
+    // The indication timer's period passes on both clocks and the timer fires.
+    void indicationTick() {
+        QTimer* timer = panel().indicationTimer();
+        if (!timer->isActive()) return;
+        clock.advance(timer->interval());
+        simulator.advance(timer->interval());
+        QTimerEvent fired(timer->timerId());
+        QCoreApplication::sendEvent(timer, &fired);
+    }
+    // Ticks until the accumulation is over; a fixed number of ticks stops a hang.
+    void runToIdle() {
+        for (int i = 0; i < 100000 && panel().isRunning(); ++i)
+            indicationTick();
     }
     ~Program() { DocumentWindow::setApplicationClosing(false); }
     TDNakop& panel() { return *app->accumulationPanel(); }
@@ -55,6 +78,8 @@ struct Program {
     Frame_qel& record() { return *app->docs().standardDocument(kBufNakop)->getRecord(); }
 
     TestWorkspace ws;
+    ManualClock clock;
+    SimulatorClock simulator{builtSimulatorModule()};
     ScriptedInteraction ui;
     ScriptedFiles files;
     std::vector<FakeView*> views;
@@ -97,17 +122,20 @@ class TestAccumulationPanel : public QObject {
 
     void anExposureRunsToItsEndOnTheSimulator() {
         Program p;
-        p.ui.allowAnyMessages(Answer::Ok);             // a stabilization may report that it failed
         p.exposure()->setText(QStringLiteral("250"));  // 2.5 s at the simulator's speed
         QTest::mouseClick(p.button("button102"), Qt::LeftButton);
         QVERIFY(p.panel().isRunning());
         QVERIFY(p.panel().indicationTimer()->isActive());
         QCOMPARE(p.panel().indicationTimer()->interval(), 1002);
         // The counters move and the accumulation window is repainted incrementally.
-        QTRY_VERIFY_WITH_TIMEOUT(p.counter("static106").toLongLong() > 0, 5000);
-        QVERIFY(repaints(p.accumulationView()) >= 1);
+        const int before = repaints(p.accumulationView());
+        p.indicationTick();
+        QVERIFY(p.panel().isRunning());
+        QVERIFY(p.counter("static106").toLongLong() > 0);
+        QVERIFY(repaints(p.accumulationView()) > before);
         const qint64 first = p.counter("static106").toLongLong();
-        QTRY_VERIFY_WITH_TIMEOUT(!p.panel().isRunning(), 10000);
+        p.runToIdle();
+        QVERIFY(!p.panel().isRunning());
         QVERIFY(p.counter("static106").toLongLong() >= first);
         QVERIFY(!p.panel().indicationTimer()->isActive());
         // What was accumulated is kept as the measured contents, channel for channel.
@@ -141,11 +169,16 @@ class TestAccumulationPanel : public QObject {
         QCOMPARE(p.panel().findChild<QProgressBar*>("progress")->value(), 400);
         QPushButton* go = p.button("continueButton");
         QVERIFY(go->isEnabled());
-        p.ui.allowAnyMessages(Answer::Ok);  // a stabilization may report that it failed
+        // The 118 s taken back hold no pulser counts: over the whole live time the reference
+        // peak's rate (about 27/s) is below the zone's 30/s, and the stabilization after the end
+        // says it could not take place.
+        p.ui.expectMessage(Answer::Ok);
         QTest::mouseClick(go, Qt::LeftButton);
         QVERIFY(p.panel().isRunning());
         QVERIFY(!go->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!p.panel().isRunning(), 15000);
+        p.runToIdle();
+        QVERIFY(!p.panel().isRunning());
+        QCOMPARE(p.ui.messages().back().text, std::string("Стабилизация не состоялась"));
         QCOMPARE(p.counter("remaining"), QStringLiteral("0"));
         QCOMPARE(p.panel().findChild<QProgressBar*>("progress")->value(), 1000);
         QVERIFY(p.record().measuredCounts[500] >= 3);
