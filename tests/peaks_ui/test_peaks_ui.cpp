@@ -74,6 +74,7 @@ class TestPeaksUi : public QObject {
     void followsTheLastViewAndIgnoresOtherLists();
     void indexControlSelectsAndAnnouncesThePeak();
     void aClosedDocumentIsForgotten();
+    void theShownListFollowsItsDocumentsChanges();
     void aClickThatActivatesTheDialogMovesTheMarker();
     void theOwnerKeepsOneDialog();
 
@@ -241,6 +242,45 @@ void TestPeaksUi::aClosedDocumentIsForgotten() {
     QCOMPARE(spy.count(), 0);
     QCOMPARE(dlg.lineList()->count(), 0);
     QCOMPARE(dlg.countLabel()->text(), QStringLiteral("0"));
+}
+
+void TestPeaksUi::theShownListFollowsItsDocumentsChanges() {
+    ADPickList dlg(*notifier_, winA_->view);
+    docA_->peaks.currentIndex = 1;
+    emit notifier_->peakListChanged(winA_->view, docA_.get());
+    const QStringList before = test::itemTexts(dlg.lineList());
+
+    // A new energy scale (the stabilization after an accumulation, a calibration): the shown
+    // peak's energies are those of the new scale at once, without a word from the view.
+    docA_->getRecord()->setLinear(1024, 4.4f, 0.0f, 3.7f);
+    docA_->scaleChanged();
+    const QStringList rescaled = test::itemTexts(dlg.lineList());
+    QCOMPARE(rescaled, expectedLines(docA_->peaks.at(1)));
+    QVERIFY(rescaled != before);
+    QCOMPARE(dlg.indexValue(), 2);
+
+    // The list itself changed.
+    docA_->peaks.removeAt(0);
+    docA_->peaksChanged();
+    QCOMPARE(dlg.countLabel()->text(), QStringLiteral("2"));
+    QCOMPARE(test::itemTexts(dlg.lineList()), expectedLines(docA_->peaks.at(1)));
+
+    // Another document's change, and one of a document no longer shown, reach nothing.
+    docB_->scaleChanged();
+    QCOMPARE(dlg.shownDocument(), docA_.get());
+    emit notifier_->peakListChanged(winB_->view, docB_.get());
+    const QStringList shownB = test::itemTexts(dlg.lineList());
+    docA_->peaks.clear();
+    docA_->peaksChanged();
+    QCOMPARE(dlg.shownDocument(), docB_.get());
+    QCOMPARE(test::itemTexts(dlg.lineList()), shownB);
+
+    // Forgotten, the document may go; its last words reach no dialog.
+    dlg.forgetDocument(docB_.get());
+    docB_->peaks.insert(peakAt(800, 810.0f, 3.1f, 500.0f, 700.0f));
+    docB_->peaksChanged();
+    QCOMPARE(dlg.shownDocument(), nullptr);
+    QCOMPARE(dlg.lineList()->count(), 0);
 }
 
 void TestPeaksUi::aClickThatActivatesTheDialogMovesTheMarker() {

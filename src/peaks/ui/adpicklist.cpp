@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -126,8 +127,26 @@ ADPickList::ADPickList(Notifier& notifier, QWidget* creatorView, QWidget* parent
 }
 
 ADPickList::~ADPickList() {
-    // The shown list belongs to a document; nothing of it may be touched any more.
+    // The shown list belongs to a document; nothing of it may be touched any more (at the
+    // program's end the documents may be gone first). A listener left in a live document finds
+    // the dialog gone and does nothing.
     document_ = nullptr;
+}
+
+void ADPickList::follow(TFrameDocument* document) {
+    if (document == document_ && (documentListener_ != 0 || !document)) return;
+    // A document the dialog still shows is alive: it is forgotten before it closes.
+    if (document_ && documentListener_ != 0) document_->removeListener(documentListener_);
+    documentListener_ = 0;
+    document_ = document;
+    if (!document_) return;
+    QPointer<ADPickList> self(this);
+    documentListener_ = document_->addListener([self](int what) {
+        // The counts and the title change nothing the dialog shows of a peak.
+        if (!self || what == TFrameDocument::kNotifyCounts || what == TFrameDocument::kNotifyTitle)
+            return;
+        self->refresh(self->view_, self->document_);
+    });
 }
 
 void ADPickList::syncSpin() {
@@ -154,7 +173,7 @@ void ADPickList::refresh(QWidget* view, TFrameDocument* document) {
     }
     title_->setText(spectrumWindowTitle(view_));
     title_->setCursorPosition(0);
-    document_ = document;
+    follow(document);
 
     const TPicList* list = document_ ? &document_->peaks : nullptr;
     const int i = list ? std::max<int>(list->currentIndex, 0) : 0;
@@ -196,7 +215,7 @@ void ADPickList::setIndexValue(int value) {
 }
 
 void ADPickList::forget() {
-    document_ = nullptr;
+    follow(nullptr);
     disconnect(viewGone_);
     viewGone_ = {};
     lines_->clear();

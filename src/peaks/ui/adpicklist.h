@@ -4,7 +4,9 @@
 // dialog in the program; PeakListDialogOwner keeps it.
 //
 // The dialog never holds a list whose document is gone: it forgets the list when the view that
-// showed it is destroyed and when the owner is told that the document closed.
+// showed it is destroyed and when the owner is told that the document closed. While it shows a
+// list it listens to that list's document, so a new energy scale (a stabilization, a
+// calibration) or a changed list shows at once.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -62,6 +64,8 @@ class ADPickList : public QDialog {
   private:
     void fillLines();
     void forget();
+    // Listens to `document` (and no longer to the one shown before); it becomes the shown one.
+    void follow(TFrameDocument* document);
     void clickActivated();
     void syncSpin();
 
@@ -69,6 +73,7 @@ class ADPickList : public QDialog {
     QPointer<QWidget> creatorView_;
     QPointer<QWidget> view_;
     TFrameDocument* document_ = nullptr;
+    int documentListener_ = 0;  // of document_; 0: none
     QMetaObject::Connection viewGone_;
     bool updating_ = false;
 
