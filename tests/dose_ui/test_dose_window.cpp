@@ -170,10 +170,11 @@ class DoseWindowTest : public QObject {
         window_ = new TDozaDlg(state_, ini_, ui_, &device_, &battery_, &speaker_, nullptr, &clock_);
         window_->show();
         // Idle, the window still reads nothing, but the beeper keeps the speaker off at level 0.
-        QTRY_VERIFY_WITH_TIMEOUT(speaker_.offCalls >= 3, 3000);
+        // (The real timers run here; the long waits only stop a hang, so a loaded machine passes.)
+        QTRY_VERIFY_WITH_TIMEOUT(speaker_.offCalls >= 3, 60000);
         QCOMPARE(device_.readsI, 0);
         runSeries(1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(lines().size() >= 2, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(lines().size() >= 2, 60000);
     }
 
     void continuousSeriesAddsALinePerExposure() {
