@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -55,7 +56,9 @@ struct Program {
         if (TDNakop* panel = app->accumulationPanel())
             panel->controller().binding().setCallTimeout(kSteppedCallTimeout);
     }
-    // The indication timer's period passes on both clocks and the timer fires.
+    // The indication timer's period passes on both clocks and the timer fires. The tick's calls
+    // run ahead on the driver's worker and the tick itself runs on their answers: it is taken
+    // as soon as they have come, so every tick runs, at the moment the test chose.
     void indicationTick() {
         QTimer* timer = panel().indicationTimer();
         if (!timer->isActive()) return;
@@ -63,6 +66,11 @@ struct Program {
         simulator.advance(timer->interval());
         QTimerEvent fired(timer->timerId());
         QCoreApplication::sendEvent(timer, &fired);
+        AccumulationController& c = panel().controller();
+        for (int i = 0; i < 600000 && c.binding().busy(); ++i)
+            QThread::msleep(1);
+        c.deliver();
+        panel().refresh();
     }
     // Ticks until the accumulation is over; a fixed number of ticks stops a hang.
     void runToIdle() {
