@@ -11,6 +11,9 @@
 
 namespace zev {
 
+// The channel count of new records until a driver entry gives one.
+inline constexpr int kDefaultChannelCount = 512;
+
 class Interaction;
 
 // Reper (репер, a reference mark).
@@ -63,9 +66,10 @@ class E_qel : public Obj {
     static constexpr float kDefaultEnergyRange = 4.0f;
     static constexpr float kDefaultUpperEnergy = 3.36f;
 
-    // `defaultChannelCount` is the program-wide channel count of the bound driver entry (512
-    // until one is bound); a new list puts its upper channel at 0.8 of it.
-    E_qel(int channels, const Repers& pointList, int mode, int defaultChannelCount = 512);
+    // `defaultChannelCount` is the program-wide channel count of the bound driver entry
+    // (kDefaultChannelCount until one is bound); a new list puts its upper channel at 0.8 of it.
+    E_qel(int channels, const Repers& pointList, int mode,
+          int defaultChannelCount = kDefaultChannelCount);
     E_qel() : E_qel(1024, Repers{}, 0) {}
 
     int16_t channelCount = 0;        // N

@@ -15,9 +15,6 @@ namespace zev {
 class Interaction;
 class Clock;
 
-// The channel count of new records until a driver entry gives one.
-inline constexpr int kDefaultChannelCount = 512;
-
 struct SpectrumEnv {
     // Channel count of the bound driver entry; kDefaultChannelCount until one is bound.
     int defaultChannelCount = kDefaultChannelCount;
