@@ -9,10 +9,10 @@ namespace zev {
 
 namespace {
 
-// A real read as text, taken only inside the open interval (lo, hi).
-double realInRange(const Profile& p, const char* section, const char* key, const char* def,
-                   double lo, double hi, double builtIn) {
-    const double v = textToNumber(p.getString(section, key, def));
+// A real read as text, taken only inside the open interval (lo, hi); else `builtIn`.
+double realInRange(const Profile& p, const char* section, const char* key, double lo, double hi,
+                   double builtIn) {
+    const double v = textToNumber(p.getString(section, key, ""));
     return (v > lo && v < hi) ? v : builtIn;
 }
 
@@ -31,24 +31,25 @@ MainSettings MainSettings::read(const Profile& p, const Paths& paths) {
     s.reperFile = paths.mapStoredPath(s.reperFileText);
     s.polyFile = paths.mapStoredPath(s.polyFileText);
 
-    s.stabWorkEnable = p.getInt("main", "StabWorkEnable", 1);
-    s.disableAdvHardFlag = p.getInt("main", "DisableAdvHardFlag", 0);
-    s.allSpChNumber = p.getInt("main", "AllSpChNumber", kDefaultAllSpChNumber);
-    s.advSubFonMode = p.getInt("main", "AdvSubFonMode", 0);
+    s.stabWorkEnable = p.getInt("main", "StabWorkEnable", s.stabWorkEnable);
+    s.disableAdvHardFlag = p.getInt("main", "DisableAdvHardFlag", s.disableAdvHardFlag);
+    s.allSpChNumber = p.getInt("main", "AllSpChNumber", s.allSpChNumber);
+    s.advSubFonMode = p.getInt("main", "AdvSubFonMode", s.advSubFonMode);
 
-    s.irqWorkTime = realInRange(p, "badtime", "IRQ_work_time", "0", 0.0, 300.0, 0.0);
-    s.chanelConvertTime = realInRange(p, "badtime", "Chanel_Convert_time", "0", 0.0, 300.0, 0.0);
+    s.irqWorkTime = realInRange(p, "badtime", "IRQ_work_time", 0.0, kMaxBadTime, s.irqWorkTime);
+    s.chanelConvertTime =
+        realInRange(p, "badtime", "Chanel_Convert_time", 0.0, kMaxBadTime, s.chanelConvertTime);
 
     for (int i = 0; i < 20; ++i) {
         std::string entry = p.getString("qeldriver", cformat("driver%-2d", i), "");
         if (entry.size() < 2) break;
         s.drivers.push_back(std::move(entry));
     }
-    s.currentDriverStored = p.getInt("qeldriver", "currentdriver", 0);
-    s.nKanal = p.getInt("qeldriver", "NKanal", 0);
-    s.nInterfase = p.getInt("qeldriver", "NInterfase", 0);
-    s.indPeriodStored = p.getInt("qeldriver", "IndPeriod", 1);
-    s.jrnPeriod = std::clamp(p.getInt("qeldriver", "JrnPeriod", 10), 0, 3600);
+    s.currentDriverStored = p.getInt("qeldriver", "currentdriver", s.currentDriverStored);
+    s.nKanal = p.getInt("qeldriver", "NKanal", s.nKanal);
+    s.nInterfase = p.getInt("qeldriver", "NInterfase", s.nInterfase);
+    s.indPeriodStored = p.getInt("qeldriver", "IndPeriod", s.indPeriodStored);
+    s.jrnPeriod = std::clamp(p.getInt("qeldriver", "JrnPeriod", s.jrnPeriod), 0, kMaxPeriodSeconds);
     return s;
 }
 
@@ -65,7 +66,7 @@ std::string MainSettings::currentDriverEntry() const {
 }
 
 int MainSettings::indicationPeriod() const {
-    return std::clamp(indPeriodStored, 1, 3600);
+    return std::clamp(indPeriodStored, 1, kMaxPeriodSeconds);
 }
 
 int MainSettings::allSpChFor(int channelCount) const {

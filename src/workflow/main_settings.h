@@ -13,6 +13,11 @@ namespace zev {
 
 class Profile;
 
+// The ranges of the keys bounded where they are read or used.
+inline constexpr double kMaxBadTime = 300.0;    // badtime, microseconds (exclusive)
+inline constexpr int kMaxPeriodSeconds = 3600;  // IndPeriod and JrnPeriod, an hour
+
+// Each field's initializer is the key's default, the one place it is written.
 struct MainSettings {
     // qeldir / qelfile: as stored (written back as the user chose them) and as used.
     std::string archDirText;
@@ -29,7 +34,7 @@ struct MainSettings {
     int allSpChNumber = kDefaultAllSpChNumber;  // as stored; every use clamps it (allSpChFor)
     int advSubFonMode = 0;
 
-    // badtime, microseconds
+    // badtime, microseconds, taken only within (0, kMaxBadTime)
     double irqWorkTime = 0.0;
     double chanelConvertTime = 0.0;
 
@@ -39,7 +44,8 @@ struct MainSettings {
     int nKanal = 0;
     int nInterfase = 0;
     int indPeriodStored = 1;  // as read
-    // Seconds between the journal writes of a running accumulation (0: none), within 0 ... 3600.
+    // Seconds between the journal writes of a running accumulation (0: none), within
+    // 0 ... kMaxPeriodSeconds.
     int jrnPeriod = 10;
 
     // The driver entry in use: the stored index when it names an entry, else entry 0; -1 when
