@@ -5,7 +5,8 @@
 #include <limits>
 #include <numbers>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace zev::sim {
 namespace {
@@ -32,11 +33,14 @@ Device::Device(const SimSettings& settings)
       doseRng_(settings.seed * 2 + 2) {
     responsesBuilding_ =
         std::async(std::launch::async, [scene = scene_, resolution = settings.resolution] {
-            // Idle priority: on a machine with few processors the build would otherwise take
-            // time from the host's start-up, which it exists to spare. Whoever needs the
-            // responses waits for them, leaving a processor free, so the build then runs.
-            sched_param idle{};
-            sched_setscheduler(0, SCHED_IDLE, &idle);
+            // A low priority: on a machine with few processors the build would otherwise take
+            // time from the host's start-up, which it exists to spare. Not the idle class: on a
+            // machine whose processors other programs keep busy, an idle thread waits for
+            // minutes, and so does the first exposure that needs the responses, until the host
+            // reports a device that does not answer. A thread a little niced still gets its
+            // share (with one busy program on its processor: the first exposure of a test
+            // 31 s late in the idle class, about 1 s at nice 5).
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
             return std::pair<Response, Response>(
                 Response(scene.roomLines, scene.soft, scene.hard, scene.flat, resolution),
                 Response(scene.sourceLines, 0, 0, 0, resolution));
