@@ -41,12 +41,53 @@ class Writer {
     std::string out;
 };
 
-// Formatted input over the file with its CR LF pairs folded to LF, with the semantics of the
-// stream extraction the format was designed for: leading white space skipped, the longest
-// number prefix taken, and any failure sticky.
+// Formatted input over the file (with its CR LF pairs folded to LF wherever lines and byte
+// counts matter), with the semantics of the stream extraction the format was designed for: leading
+// white space skipped, the longest number prefix taken, and any failure sticky.
 class Reader {
   public:
     explicit Reader(std::string_view folded) : s_(folded) {}
+    // The rest of `earlier` from where it stopped, failed when it failed.
+    Reader(std::string_view folded, const Reader& earlier) : s_(folded), failed_(earlier.failed_) {}
+
+    // The bytes not read yet.
+    std::string_view rest() const { return s_.substr(pos_); }
+
+    // n channel counts into both arrays, as n calls of integer<int32_t>() would read them: the
+    // count that fails is stored as 0 and ends the reading.
+    void counts(int32_t* display, int32_t* measured, int n) {
+        if (failed_) return;
+        const char* const text = s_.data();
+        const std::size_t size = s_.size();
+        std::size_t i = pos_;
+        for (int c = 0; c < n; ++c) {
+            while (i < size && isBlankByte(static_cast<unsigned char>(text[i])))
+                ++i;
+            pos_ = i;
+            bool neg = false;
+            if (i < size && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+            const std::size_t digitsStart = i;
+            long long acc = 0;
+            bool overflow = false;
+            while (i < size && isDigit(text[i])) {
+                if (acc > (std::numeric_limits<long long>::max() - 9) / 10)
+                    overflow = true;
+                else
+                    acc = acc * 10 + (text[i] - '0');
+                ++i;
+            }
+            const long long v = neg ? -acc : acc;
+            if (i == digitsStart || overflow || v < std::numeric_limits<int32_t>::min() ||
+                v > std::numeric_limits<int32_t>::max()) {
+                if (i != digitsStart) pos_ = i;
+                display[c] = measured[c] = 0;
+                failed_ = true;
+                return;
+            }
+            display[c] = measured[c] = static_cast<int32_t>(v);
+        }
+        pos_ = i;
+    }
 
     bool failed() const { return failed_; }
     bool atEnd() {
@@ -323,12 +364,13 @@ std::string writeQel(Frame_qel& r) {
 LoadStatus readQel(Frame_qel& r, std::string_view fileBytes) {
     if (r.invalid) return static_cast<LoadStatus>(r.status);
     r.status = 0;
-    const std::string folded = foldCrLf(fileBytes);
-    Reader in(folded);
+    // The counts are numbers between blanks, which CR LF folding cannot change; only the part
+    // after them, with the stamp line and the fixed-size block, is read folded.
+    Reader head(fileBytes);
 
-    const auto n = in.integer<int32_t>();
-    const auto mark = in.integer<int32_t>();
-    if (in.failed() || mark != kMark || n < Frame_qel::kMinChannels ||
+    const auto n = head.integer<int32_t>();
+    const auto mark = head.integer<int32_t>();
+    if (head.failed() || mark != kMark || n < Frame_qel::kMinChannels ||
         n > Frame_qel::kMaxChannels) {
         r.status = static_cast<int16_t>(LoadStatus::BadFormat);
         return LoadStatus::BadFormat;
@@ -345,11 +387,10 @@ LoadStatus readQel(Frame_qel& r, std::string_view fileBytes) {
         }
         r.channelCount = static_cast<int16_t>(n);
     }
-    for (int i = 0; i < n && !in.failed(); ++i) {
-        const auto v = in.integer<int32_t>();
-        r.displayCounts[static_cast<std::size_t>(i)] = v;
-        r.measuredCounts[static_cast<std::size_t>(i)] = v;
-    }
+    head.counts(r.displayCounts.data(), r.measuredCounts.data(), n);
+    // The last count ends in a digit, so no CR LF pair is split here.
+    const std::string folded = foldCrLf(head.rest());
+    Reader in(folded, head);
     // The writer never puts a sign on the live time; a negative one would wrap to some 136
     // years and every count rate would silently become 0.
     const auto live = in.integer<int64_t>();

@@ -156,6 +156,47 @@ TEST(QelFile, OldLayoutWithEqualEndEnergiesGetsTheDefaultScale) {
     EXPECT_FLOAT_EQ(r.points.upperChannel, 8 * 3.36f / 4);
 }
 
+TEST(QelFile, CountsReadTheSameWhateverTheBlanksAndLineEndsAroundThem) {
+    const std::string good = readBytes(kData + "small.qel");
+    auto replaceAll = [](std::string s, const std::string& from, const std::string& to) {
+        for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+            s.replace(p, from.size(), to);
+        return s;
+    };
+    std::string counts = good;
+    for (int line = 2; line < 10; ++line) {
+        const std::size_t start = lineStart(counts, line);
+        const std::string v = counts.substr(start, counts.find("\r\n", start) - start);
+        const std::string before = line % 2 ? (v[0] == '-' ? " \t" : " \t+") : "\v";
+        counts = replaceLine(counts, line, before + v + (line == 9 ? "\r" : " "));
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"as written", good},
+        {"LF line ends", replaceAll(good, "\r\n", "\n")},
+        {"blanks, signs and a lone CR around the counts", counts},
+        {"blank lines between the counts", replaceLine(good, 5, "\r\n\r\n3")},
+    };
+    for (const Case& c : cases) {
+        Frame_qel r(1024, Repers{}, 0);
+        ASSERT_EQ(load(r, c.bytes), LoadStatus::Ok) << c.what;
+        EXPECT_EQ(r.displayCounts, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, -1})) << c.what;
+        EXPECT_EQ(r.measuredCounts, r.displayCounts) << c.what;
+        EXPECT_EQ(r.liveTime, 60u) << c.what;
+        EXPECT_EQ(r.commentUtf8(), "Проба 1\r\nвторая строка") << c.what;
+        EXPECT_EQ(r.stamp.textUtf8(), "понедельник 13 ноября   2023г. 22:13:20") << c.what;
+    }
+    // A count that fails is stored as 0 and the ones after it are not read.
+    Frame_qel r(8, Repers{}, 0);
+    std::fill(r.displayCounts.begin(), r.displayCounts.end(), 9);
+    std::fill(r.measuredCounts.begin(), r.measuredCounts.end(), 9);
+    EXPECT_EQ(load(r, replaceLine(good, 5, "- 3")), LoadStatus::BadFormat);
+    EXPECT_EQ(r.displayCounts, (std::vector<int32_t>{0, 1, 2, 0, 9, 9, 9, 9}));
+    EXPECT_EQ(r.measuredCounts, r.displayCounts);
+}
+
 TEST(QelFile, MalformedFilesAreRejectedWithStatusOne) {
     const std::string good = readBytes(kData + "small.qel");
     const std::string old = readBytes(kData + "old_layout.qel");
