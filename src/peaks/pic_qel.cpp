@@ -317,16 +317,24 @@ int Pic_qel::background(int start, int end) {
     dirtyTo_ = std::max(dirtyTo_, end);
     const float s = (work_[end] - work_[start]) / static_cast<float>(end - start);
     const float b = work_[start];
-    netSum = 0.0f;
+    // Every candidate of a search passes here. The channels are independent of each other and
+    // go through plain pointers; only the sum is a chain, added afterwards in the same order.
+    float* const work = work_.data();
+    float* const rawNet = env_.rawNet.data();
+    const int32_t* const counts = spectrum_.displayCounts.data();
     for (int j = start; j <= end; ++j) {
         const float line = static_cast<float>(j - start) * s + b;
-        work_[j] -= line;
-        if (work_[j] <= 0.0f) work_[j] = kFloor;
-        float raw = static_cast<float>(spectrum_.displayCounts[j]) - line;
+        float net = work[j] - line;
+        if (net <= 0.0f) net = kFloor;
+        work[j] = net;
+        float raw = static_cast<float>(counts[j]) - line;
         if (raw < 0.0f) raw = kFloor;
-        env_.rawNet[j] = raw;
-        netSum += work_[j];
+        rawNet[j] = raw;
     }
+    float sum = 0.0f;
+    for (int j = start; j <= end; ++j)
+        sum += work[j];
+    netSum = sum;
 
     const int pc = peakChannel;
     if (pc < start || pc > end) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "platform/numbers.h"
 
@@ -106,6 +108,31 @@ bool multiplyFrame(Frame_qel& a, float k) {
     return true;
 }
 
+namespace {
+
+// Channel i of the signal takes background channel i / g rounded, within 0 ... last.
+struct NearestChannels {
+    double gain = 0.0;
+    int last = -1;
+    std::vector<int> channels;
+
+    void prepare(double g, int lastIndex, int count) {
+        if (std::memcmp(&gain, &g, sizeof g) == 0 && last == lastIndex &&
+            channels.size() == static_cast<std::size_t>(std::max(count, 0)))
+            return;
+        gain = g;
+        last = lastIndex;
+        channels.resize(static_cast<std::size_t>(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            const double jd = i / g + 0.5;
+            channels[static_cast<std::size_t>(i)] =
+                jd >= lastIndex ? lastIndex : std::max(0, static_cast<int>(jd));
+        }
+    }
+};
+
+}  // namespace
+
 void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
                  const SigMinusFonOptions& options) {
     if (d.invalid || s.invalid) return;
@@ -135,12 +162,18 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
 
     int32_t* const out = d.displayCounts.data();
     const int32_t* const background = f.measuredCounts.data();
+    // The background channel of each channel, by the gain ratio alone: a batch against one
+    // background and one calibration has the same ratio for every spectrum.
+    const int* nearest = nullptr;
+    if (options.advSubFonMode == 0) {
+        thread_local NearestChannels kept;
+        kept.prepare(g, lastIndex, m);
+        nearest = kept.channels.data();
+    }
     for (int i = 0; i < m; ++i) {
         double b = 0.0;
-        if (options.advSubFonMode == 0) {
-            const double jd = i / g + 0.5;
-            const int j = jd >= lastIndex ? lastIndex : std::max(0, static_cast<int>(jd));
-            b = background[j] * t;
+        if (nearest) {
+            b = background[nearest[i]] * t;
         } else {
             const double e = s.channelToEnergy(i);
             const double x = f.energyToChannel(e);

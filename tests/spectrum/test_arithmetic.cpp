@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -205,6 +206,35 @@ TEST(SignalMinusBackgroundCounts, InterpolationTruncatesPositionsBelowTheFirstCh
     sigMinusFon(d, s, f, {.allSpChNumber = 1023, .advSubFonMode = 1, .keepNegatives = true});
     const double b = 2.0 * (30.0 * (1.0 - x) + 90.0 * x);
     EXPECT_EQ(d.displayCounts[0], 100 - static_cast<int32_t>(b));
+}
+
+TEST(SignalMinusBackgroundCounts, EachCallMapsChannelsByItsOwnGainAndLength) {
+    // Backgrounds on other energy ranges, one after another on one thread, and back again: every
+    // channel i takes background channel i / g rounded, whatever the call before used.
+    struct Case {
+        float range;  // MeV of the background's 1024 channels
+        int allSpChNumber;
+    } cases[] = {{4.0f, 1023}, {2.0f, 1023}, {8.0f, 1023}, {2.0f, 700}, {2.0f, 1023}, {4.0f, 1023}};
+    Frame_qel s = flat(1024, 100000, 600);
+    for (const Case& c : cases) {
+        Frame_qel d = flat(1024, 0, 0);
+        Frame_qel f(1024, makePoints(1024, {{0.0f, 0.0f}, {1023.0f, c.range}}), 0);
+        for (int j = 0; j < 1024; ++j)
+            f.measuredCounts[static_cast<std::size_t>(j)] = 3 * j;
+        f.liveTime = 300;
+        f.points.upperChannel = 1.0f;  // the gain is compared at 1 MeV
+        sigMinusFon(d, s, f, {.allSpChNumber = c.allSpChNumber});
+        const double u = f.points.upperChannel;
+        double g = s.energyToChannel(u) / f.energyToChannel(u);
+        if (!(g > 0.0) || !std::isfinite(g)) g = 1.0;
+        ASSERT_EQ(g == 1.0, c.range == 4.0f) << c.range;
+        for (int i = 0; i < 1024; ++i) {
+            const int j = std::min(static_cast<int>(i / g + 0.5), c.allSpChNumber - 1);
+            const int32_t expected = i < c.allSpChNumber ? 100000 - 6 * j : 100000;
+            ASSERT_EQ(d.displayCounts[static_cast<std::size_t>(i)], expected)
+                << c.range << " MeV, " << c.allSpChNumber << " channels, channel " << i;
+        }
+    }
 }
 
 TEST(SignalMinusBackgroundCounts, DegenerateGainRatioFallsBackToOne) {
