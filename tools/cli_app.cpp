@@ -388,7 +388,9 @@ void runJobs(std::size_t n, int jobs, const std::function<FileResult(std::size_t
              const std::function<void(std::size_t, FileResult&)>& deliver,
              const std::function<void(std::size_t)>& completed) {
     std::mutex m;
-    std::vector<std::optional<FileResult>> results(n);
+    // Only results finished ahead of an earlier file wait here, a few per job, so a batch of any
+    // length runs in the same memory.
+    std::map<std::size_t, FileResult> waiting;
     std::size_t nextToDeliver = 0;
     std::atomic<std::size_t> nextToStart{0};
     auto worker = [&] {
@@ -397,13 +399,15 @@ void runJobs(std::size_t n, int jobs, const std::function<FileResult(std::size_t
             if (i >= n) return;
             FileResult r = work(i);
             std::lock_guard<std::mutex> lock(m);
-            results[i] = std::move(r);
             completed(i);
-            while (nextToDeliver < n && results[nextToDeliver]) {
-                deliver(nextToDeliver, *results[nextToDeliver]);
-                results[nextToDeliver].reset();
-                ++nextToDeliver;
+            if (i != nextToDeliver) {
+                waiting.emplace(i, std::move(r));
+                continue;
             }
+            deliver(nextToDeliver++, r);
+            for (auto it = waiting.begin(); it != waiting.end() && it->first == nextToDeliver;
+                 it = waiting.erase(it))
+                deliver(nextToDeliver++, it->second);
         }
     };
     const int count = std::max(1, std::min<int>(jobs, static_cast<int>(n)));
@@ -415,22 +419,51 @@ void runJobs(std::size_t n, int jobs, const std::function<FileResult(std::size_t
         t.join();
 }
 
+// The names of a batch in one block of text, some twenty bytes over the names themselves
+// each: a folder of a hundred thousand spectra costs little more memory than its names.
+class FileNames {
+  public:
+    void add(std::string_view name) {
+        entries_.push_back({text_.size(), name.size()});
+        text_.append(name);
+    }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        return std::string_view(text_).substr(entries_[i].start, entries_[i].length);
+    }
+    // Names i ... size() - 1 in the order of their text.
+    void sortFrom(std::size_t i) {
+        const std::string_view text(text_);
+        std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(i), entries_.end(),
+                  [text](const Entry& a, const Entry& b) {
+                      return text.substr(a.start, a.length) < text.substr(b.start, b.length);
+                  });
+    }
+
+  private:
+    struct Entry {
+        std::size_t start, length;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;
+};
+
 // A folder among the files stands for the spectrum files in it (.QEL, .csv, .spe, .n42, .chn),
 // by name.
-std::vector<std::string> expandFolders(const std::vector<std::string>& given) {
-    std::vector<std::string> out;
+FileNames expandFolders(const std::vector<std::string>& given) {
+    FileNames out;
     for (const std::string& g : given) {
         std::error_code ec;
         if (!fs::is_directory(g, ec)) {
-            out.push_back(g);
+            out.add(g);
             continue;
         }
-        std::vector<std::string> inside;
+        const std::size_t first = out.size();
         for (const auto& e : fs::directory_iterator(g, ec))
             if (e.is_regular_file(ec) && spectrumFormatOf(e.path()) != SpectrumFormat::Unknown)
-                inside.push_back(e.path().string());
-        std::sort(inside.begin(), inside.end());
-        out.insert(out.end(), inside.begin(), inside.end());
+                out.add(e.path().native());
+        out.sortFrom(first);
     }
     return out;
 }
@@ -680,13 +713,15 @@ int runFiles(Options o, CliStreams io,
              const std::function<FileResult(const WorkstationSetup&, const Clock&,
                                             const std::string&, const SharedBackground*)>& work,
              const char* schema) {
-    o.files = expandFolders(o.files);
-    if (o.files.empty()) {
+    const FileNames files = expandFolders(o.files);
+    o.files.clear();
+    o.files.shrink_to_fit();
+    if (files.empty()) {
         io.err << "zev-cli: the folders given hold no spectrum files\n";
         return kExitCannotStart;
     }
     const bool progress = o.progress.value_or(io.errIsTerminal);
-    Console console(io, progress, o.files.size());
+    Console console(io, progress, files.size());
     const auto start = startWorkspace(o, console);
     if (!start) {
         console.finish();
@@ -729,8 +764,10 @@ int runFiles(Options o, CliStreams io,
                     schema, kJsonSchemaVersion, ZEV_VERSION));
     bool allOk = true;
     runJobs(
-        o.files.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
-        [&](std::size_t i) { return work(start->setup, clock, o.files[i], &background); },
+        files.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
+        [&](std::size_t i) {
+            return work(start->setup, clock, std::string(files[i]), &background);
+        },
         [&](std::size_t i, FileResult& r) {
             for (const std::string& e : r.errors)
                 console.err(e);
@@ -740,7 +777,7 @@ int runFiles(Options o, CliStreams io,
             else
                 console.out(r.out);
         },
-        [&](std::size_t i) { console.completed(o.files[i]); });
+        [&](std::size_t i) { console.completed(std::string(files[i])); });
     if (json) console.out("\n  ]\n}\n");
     console.finish();
     return allOk ? kExitOk : kExitFileFailed;
