@@ -83,6 +83,7 @@ void AccumulationController::setPostedPolls(bool on) {
     settle();
     postedPolls_ = on;
     doseDevice_.posted = on;
+    binding_.setDeferredReports(on);
 }
 
 Nak_qel::PollPlan AccumulationController::tickPlan() const {

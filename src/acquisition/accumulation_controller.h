@@ -127,8 +127,9 @@ class AccumulationController : public BatteryPollRequester {
     void tick();
 
     // The panel's mode: the timer ticks, the battery poll and the dose readings never wait on
-    // the module; they run on the answers once these have come. Without it (the default) each
-    // of them waits for its answers, up to the call time-out.
+    // the module; they run on the answers once these have come, and the device's message boxes
+    // wait for the panel (Nak_qel::showDeferredReports). Without it (the default) each of them
+    // waits for its answers, up to the call time-out.
     void setPostedPolls(bool on);
     // Runs the tick and the poll whose answers have come (when the binding's notifier wakes the
     // window, and before every command, which waits for them first); whether one ran.

@@ -278,7 +278,29 @@ void Nak_qel::stallFault(int ordinal) {
             cformat("Спектрометр не отвечает: модуль %s, операция %d не ответила за %.3g с",
                     moduleName_.c_str(), ordinal, callTimeout_.count() / 1000.0);
     showFault();
-    if (ui_) ui_->messageOnce("device-stall", stallText_, "QEL", Buttons::Ok, Icon::Exclamation);
+    report("device-stall", stallText_);
+}
+
+void Nak_qel::report(const std::string& key, const std::string& text) {
+    if (!ui_) return;
+    if (!deferReports_) {
+        ui_->messageOnce(key, text, "QEL", Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    if (std::none_of(deferred_.begin(), deferred_.end(),
+                     [&key](const auto& r) { return r.first == key; }))
+        deferred_.emplace_back(key, text);
+}
+
+void Nak_qel::showDeferredReports() {
+    if (showingReports_ || !ui_) return;
+    showingReports_ = true;
+    // A box runs its own event loop: what comes in meanwhile waits for the next call.
+    const std::vector<std::pair<std::string, std::string>> now = std::move(deferred_);
+    deferred_.clear();
+    for (const auto& [key, text] : now)
+        ui_->messageOnce(key, text, "QEL", Buttons::Ok, Icon::Exclamation);
+    showingReports_ = false;
 }
 
 void Nak_qel::answered() {
@@ -339,9 +361,7 @@ void Nak_qel::fault(int ordinal, const std::string& value) {
     std::erase_if(faults_, [ordinal](const auto& f) { return f.first == ordinal; });
     faults_.emplace_back(ordinal, text);
     showFault();
-    if (ui_)
-        ui_->messageOnce("device-fault:" + std::to_string(ordinal), text, "QEL", Buttons::Ok,
-                         Icon::Exclamation);
+    report("device-fault:" + std::to_string(ordinal), text);
 }
 
 void Nak_qel::saneAnswer(int ordinal) {

@@ -73,6 +73,10 @@ class Nak_qel : public Obj {
     // answer (as unbound, an idle device without data), and every later call answers at once
     // the same way until the stalled call has returned; the first answer after that clears it.
     //
+    // Deferred, the message boxes wait for showDeferredReports(), so that none opens inside a
+    // timer tick and holds it (the dose readings, the alarm) while the box is up.
+    void setDeferredReports(bool on) { deferReports_ = on; }
+    void showDeferredReports();
     // What the windows show: the stall while there is one, otherwise the latest fault still
     // standing; empty while the device answers sanely.
     const std::string& lastFault() const { return shownFault_; }
@@ -169,6 +173,7 @@ class Nak_qel : public Obj {
     void stallFault(int ordinal);
     void answered();
     void showFault();
+    void report(const std::string& key, const std::string& text);
     bool ours(const PollHandle& poll) const;
     // The answer a replay holds for this call, if it planned it.
     std::optional<double> replayed(int ordinal);
@@ -196,6 +201,8 @@ class Nak_qel : public Obj {
     std::vector<std::pair<int, std::string>> faults_;
     std::string stallText_;
     std::string shownFault_;
+    bool deferReports_ = false, showingReports_ = false;
+    std::vector<std::pair<std::string, std::string>> deferred_;
     bool bound_ = false;
     std::string error_;
     std::chrono::milliseconds callTimeout_ = kDefaultCallTimeout;

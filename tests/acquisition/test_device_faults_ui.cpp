@@ -97,7 +97,7 @@ class DeviceFaultsUiTest : public QObject {
             "0.1 с");
         QTRY_COMPARE_WITH_TIMEOUT(p.fault(), stall, 10000);
         QVERIFY(p.binding().stalled());
-        QCOMPARE(p.rig.ui.messageCount(), 1);
+        QTRY_COMPARE(p.rig.ui.messageCount(), 1);
         QCOMPARE(QString::fromStdString(p.rig.ui.messages()[0].text), stall);
 
         // The module returns: the answers come, the counters move on and the stall is gone.
@@ -117,22 +117,34 @@ class DeviceFaultsUiTest : public QObject {
         QVERIFY(dose);
         auto* fault = dose->findChild<QLabel*>("deviceFault");
         QVERIFY(fault && !fault->isVisible());
-        p.rig.ui.expectMessage();
-        QTest::mouseClick(dose->findChild<QPushButton*>("start"), Qt::LeftButton);
         const QString text = QStringLiteral(
             "Неисправность спектрометра: модуль libzev_fake_driver.so, операция 17 ответила nan");
-        QTRY_COMPARE_WITH_TIMEOUT(fault->text(), text, 5000);
-        QVERIFY(fault->isVisible());
-        QTRY_COMPARE(p.panel->findChild<QLabel*>("deviceFault")->text(), text);
-        QCOMPARE(dose->findChild<QLabel*>("timer")->text(), QStringLiteral("Таймер:   0"));
-        QCOMPARE(p.rig.ui.messageCount(), 1);
+        // What the operator sees while the fault's box is up, and whether the readings go on
+        // meanwhile (the box runs its own loop; the alarm needs them).
+        QString shownAtBox, timerAtBox, panelAtBox;
+        std::size_t linesDuringBox = 0;
+        p.rig.ui.expectMessage();
+        p.rig.ui.duringMessage = [&] {
+            shownAtBox = fault->isVisible() ? fault->text() : QString();
+            timerAtBox = dose->findChild<QLabel*>("timer")->text();
+            panelAtBox = p.panel->findChild<QLabel*>("deviceFault")->text();
+            st.doseI = 0.25;
+            QTRY_VERIFY_WITH_TIMEOUT(!dose->measurement().lines().empty(), 5000);
+            linesDuringBox = dose->measurement().lines().size();
+        };
+        QTest::mouseClick(dose->findChild<QPushButton*>("start"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(p.rig.ui.messageCount(), 1, 5000);
+        p.rig.ui.duringMessage = nullptr;
+        QCOMPARE(QString::fromStdString(p.rig.ui.messages()[0].text), text);
+        QCOMPARE(shownAtBox, text);
+        QCOMPARE(panelAtBox, text);
+        QCOMPARE(timerAtBox, QStringLiteral("Таймер:   0"));
+        QCOMPARE(linesDuringBox, std::size_t{1});
 
-        // A sane reading clears it where it was shown, and the measurement goes on.
-        st.doseI = 0.25;
+        // The sane reading cleared it where it was shown.
         QTRY_VERIFY_WITH_TIMEOUT(!fault->isVisible(), 5000);
         QCOMPARE(fault->text(), QString());
         QTRY_COMPARE(p.panel->findChild<QLabel*>("deviceFault")->text(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(!dose->measurement().lines().empty(), 5000);
         QCOMPARE(p.binding().replayMisses(), 0);
         dose->close();
     }

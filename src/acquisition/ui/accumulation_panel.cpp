@@ -168,7 +168,11 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     });
     exposure_->setText(QString::fromStdString(controller_->exposureText()));
     pollTimer_->start(10000);
-    connect(statusTimer_, &QTimer::timeout, this, &TDNakop::showDeviceStatus);
+    connect(statusTimer_, &QTimer::timeout, this, [this] {
+        showDeviceStatus();
+        // Out of every tick: the dose readings and the alarm go on while a box is up.
+        controller_->binding().showDeferredReports();
+    });
     statusTimer_->start(250);
     refresh();
 }
