@@ -158,7 +158,7 @@ void QelApp::start() {
         DocumentWindow::setApplicationClosing(true);
         return true;
     };
-    // B1. Dropped files.
+    // Files dropped on the frame or on a tool-box button.
     frame_->filesDropped = [this](const QStringList& list) {
         std::vector<std::filesystem::path> paths;
         for (const QString& f : list)
@@ -207,10 +207,9 @@ void QelApp::start() {
 
     c.ui.beginCommand();
     WorkstationSetup& setup = c.setup;
-    // B3. The program-wide parameter vectors.
+    // The program-wide parameter vectors.
     setup.readCalibrationVectors(c.ui);
-    // B4. The main settings, B5 with the driver entry: the default channel count and the sound
-    // mark.
+    // The main settings with the driver entry: the default channel count and the sound mark.
     setup.readSettings();
     setup.configure(c.peakEnv);
     // Writes that a crash or kill -9 interrupted left their temporaries beside the files; the
@@ -221,27 +220,27 @@ void QelApp::start() {
         removeStaleTempFiles(dir);
     c.spectrumEnv.defaultChannelCount = setup.defaultChannelCount;
     setup.writeChannelSelection(c.ui);
-    // B6 is the archive directory held in the settings: the file dialogs start there.
-    // B7. Calibration, dose meter settings, stabilization.
+    // The file dialogs start in the archive directory the settings hold.
+    // Calibration, dose meter settings, stabilization.
     setup.loadEnergyCalibration(c.ui);
     setup.loadInstrumentSettings(c.ui);
     c.spectrumEnv.defaultPoints = c.kal->calibrationPoints;
-    // B8, B9. The standard documents and windows.
+    // The standard documents and windows.
     docs_->createStandardDocuments();
-    // B10. The default background.
+    // The default background.
     if (TFrameDocument* fon = docs_->standardDocument(kBufFon))
         loadDefaultBackground(*fon, c.paths, c.ui);
-    // B11. The accumulation record goes to the stabilization; the panel comes with it.
+    // The accumulation record goes to the stabilization; the panel comes with it.
     if (TFrameDocument* nakop = docs_->standardDocument(kBufNakop))
         c.kal->spectrum = nakop->getRecord();
     c.stabilization.zone = c.ident.zone;
     c.stabilization.stabIni = c.paths.stabIniPath;
     if (options_.accumulationPanel) createAccumulationPanel();
-    // B12. Without a window manager "maximized" means nothing: fill the screen ourselves.
+    // Without a window manager "maximized" means nothing: fill the screen ourselves.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame_->setGeometry(screen->availableGeometry());
     frame_->showMaximized();
-    // B13. The library and identification objects, the smoothing settings.
+    // The library and identification objects, the smoothing settings.
     setup.loadLibraries(c.ui);
     setup.readFilterSettings();
     c.analysis.reset(new AnalysisContext{
@@ -253,14 +252,14 @@ void QelApp::start() {
     installSignalFonHook(c.peakEnv, *c.analysis);
     createDialogCommands();
     createPeakTable();
-    // B14. The start-up sound.
+    // The start-up sound.
     if (options_.sound) {
         waveDevice_ = std::make_unique<SoundEffectDevice>();
         wave_ = std::make_unique<WavePlayback>(
             *waveDevice_, c.ui, wavePlaybackEnabled(c.settings.currentDriverEntry()));
         wave_->play(c.paths.resourcesDir / "sounds" / "bright.wav");
     }
-    // B15.
+    // The menu and tool states for what is now loaded.
     refreshStabilizationMark();
     frame_->updateCommandStates();
     // What a crash interrupted is offered back once the window is there to show it.
