@@ -14,7 +14,8 @@ struct EnergyWindow {
     double hi = 0;
 };
 
-// Windows in the order of NaturalKind (Th, Ra, K, Cs) and the two coverage factors.
+// ErnSettings (окна ЕРН): the energy windows of the natural-radionuclide method, in the order of
+// NaturalKind (Th, Ra, K, Cs), and the two coverage factors.
 struct ErnSettings {
     std::array<EnergyWindow, kNaturalKinds> windows{
         {{2.45, 2.75}, {1.64, 1.94}, {1.35, 1.6}, {0.6, 0.75}}};

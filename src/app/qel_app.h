@@ -42,6 +42,7 @@ struct QelAppOptions {
     bool accumulationPanel = true;
 };
 
+// QelApp: the application object: start-up, the program-wide context, exit.
 class QelApp : public QObject, public CommandTarget {
     Q_OBJECT
   public:

@@ -17,6 +17,7 @@ namespace zev {
 
 class Interaction;
 
+// ParamVector (вектор параметров): one sample or calibration parameter vector of a spectrum.
 struct ParamVector {
     static constexpr int kMaxValues = 50;
     int16_t count = 0;  // n, values in use
