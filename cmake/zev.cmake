@@ -6,7 +6,7 @@ set(ZEV_SOURCE_WARNINGS -Wshadow)
 
 # zev_core_module(<sub> SOURCES ... [DEPENDS zev_x ...])
 # A Qt-free core library zev_<sub>; include paths are rooted at src/, so code includes
-# "spectrum/frame_qel.h".
+# "spectrum/spectrum_record.h".
 function(zev_core_module sub)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     if(NOT ARG_SOURCES)

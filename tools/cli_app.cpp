@@ -25,9 +25,9 @@
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_document.h"
+#include "spectrum/spectrum_record.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
 #include "workflow/signal_analysis.h"
 #include "workflow/workstation.h"
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 #include "cli_interaction.h"
 #include "interchange/spectrum_io.h"
 #include "json_writer.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tframe_document.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_document.h"
+#include "spectrum/spectrum_record.h"
 #include "workflow/signal_analysis.h"
 
 namespace zev {

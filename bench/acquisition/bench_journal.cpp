@@ -12,7 +12,7 @@
 
 #include "acquisition/accumulation_journal.h"
 #include "platform/atomic_file.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 #include "support/poisson.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "display/ind_qel.h"
+#include "display/spectrum_plot.h"
 #include "display/ui/plot_painter.h"
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "support/sample_spectra.h"
 
 namespace {

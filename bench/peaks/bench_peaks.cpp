@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "peaks/smoothing.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 #include "support/peak_spectra.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "spectrum/qel_file.h"
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
 #include "support/poisson.h"
 
 namespace {

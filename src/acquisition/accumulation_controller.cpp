@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "calibration/kal_qel.h"
+#include "calibration/energy_calibration.h"
 #include "calibration/stabilization.h"
 #include "dose/dose_state.h"
 #include "dose/speaker.h"
@@ -17,8 +17,8 @@
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

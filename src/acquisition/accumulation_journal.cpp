@@ -7,8 +7,8 @@
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
-#include "spectrum/frame_qel.h"
 #include "spectrum/qel_file.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

@@ -25,7 +25,7 @@
 #include "acquisition/driver_entry.h"
 #include "acquisition/driver_worker.h"
 #include "platform/module_loader.h"
-#include "spectrum/obj.h"
+#include "spectrum/object_base.h"
 
 namespace zev {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/numbers.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

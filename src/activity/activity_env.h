@@ -2,9 +2,9 @@
 // What the activity operations take from the program: its files, the user, the program-wide
 // calibration and the result list. The application owns them; a dialog passes this along with
 // the texts of its fields.
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 #include "spectrum/param_vectors.h"
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
 
 namespace zev {
 

@@ -1,6 +1,6 @@
 #include "activity/activity_report.h"
 
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 #include "activity/text_cells.h"
 #include "platform/numbers.h"
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 
 namespace zev {
 

@@ -1,11 +1,11 @@
 #include "activity/natural_ops.h"
 
-#include "activity/akprob_settings.h"
 #include "activity/calibration_store.h"
+#include "activity/dead_time_settings.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "activity/activity_env.h"
-#include "activity/ern_windows.h"
 #include "activity/natural_activity.h"
+#include "activity/natural_windows.h"
 
 namespace zev {
 

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "activity/activity_math.h"
-#include "activity/akprob_settings.h"
+#include "activity/dead_time_settings.h"
 #include "activity/efficiency_curve.h"
 #include "activity/text_cells.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "activity/activity_math.h"
-#include "activity/akprob_settings.h"
 #include "activity/calibration_store.h"
-#include "nuclides/nuk_lib.h"
+#include "activity/dead_time_settings.h"
+#include "nuclides/nuclide_library.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "spectrum/spectrum_document.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
 
 class QMdiArea;
 

@@ -15,7 +15,7 @@
 #include <QSpinBox>
 #include <QSvgGenerator>
 
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 #include "platform/atomic_file.h"
 
 namespace zev {

@@ -21,7 +21,7 @@
 #include "app/file_chooser.h"
 #include "app/main_frame.h"
 #include "app/tool_box.h"
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 #include "dose/ui/audio_output.h"
 #include "dose/ui/sound_effect_device.h"
 #include "dose/ui/tone_speaker.h"
@@ -32,8 +32,8 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/help_window.h"
 #include "platform/ui/qt_interaction.h"
-#include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/protocol_session.h"
+#include "protocol/ui/protocol_window.h"
 #include "workflow/startup.h"
 #include "workflow/workstation.h"
 

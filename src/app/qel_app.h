@@ -8,7 +8,7 @@
 #include "app/doc_manager.h"
 #include "app/plot_export.h"
 #include "app/recent_files.h"
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 #include "platform/paths.h"
 #include "platform/ui/command_target.h"
 

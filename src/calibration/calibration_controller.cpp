@@ -6,8 +6,8 @@
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/kal_qel.h"
+#include "calibration/energy_calibration.h"
 #include "nuclides/reference_zone.h"
 
 namespace zev {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "calibration/kal_qel.h"
-#include "peaks/pic_qel.h"
+#include "calibration/energy_calibration.h"
+#include "peaks/peak_engine.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "nuclides/reference_zone.h"
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
 
 namespace zev {
 

@@ -5,8 +5,8 @@
 #include "nuclides/identification.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

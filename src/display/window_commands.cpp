@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/ind_qel.h"
+#include "display/spectrum_plot.h"
 #include "platform/numbers.h"
 
 namespace zev {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/words.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::interchange {
 

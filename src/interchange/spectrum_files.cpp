@@ -11,7 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "spectrum/qel_file.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
 
 namespace zev {
 

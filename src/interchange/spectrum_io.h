@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/result.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

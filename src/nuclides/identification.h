@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "nuclides/nuk_lib.h"
+#include "nuclides/nuclide_library.h"
 #include "nuclides/reference_zone.h"
 #include "spectrum/param_vectors.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
 
 namespace zev {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nuclides/nuk_lib.h"
+#include "nuclides/nuclide_library.h"
 
 namespace zev {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "nuclides/nuk_lib.h"
+#include "nuclides/nuclide_library.h"
 #include "platform/paths.h"
 
 namespace zev {

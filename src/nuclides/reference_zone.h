@@ -4,7 +4,7 @@
 // 1024-channel spectrum; a device with another channel count needs its own values.
 #include <cstdint>
 
-#include "peaks/pic_par.h"
+#include "peaks/search_parameters.h"
 
 namespace zev {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
 
 namespace zev {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "peaks/pic_par.h"
+#include "peaks/search_parameters.h"
 
 namespace zev {
 

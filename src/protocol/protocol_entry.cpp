@@ -3,15 +3,15 @@
 #include <ctime>
 
 #include "activity/activity_report.h"
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 #include "nuclides/identification.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
-#include "spectrum/mtime.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/measurement_time.h"
+#include "spectrum/spectrum_document.h"
 
 namespace zev {
 

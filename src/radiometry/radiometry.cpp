@@ -6,7 +6,7 @@
 
 #include "platform/interaction.h"
 #include "platform/numbers.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

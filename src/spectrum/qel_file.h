@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "platform/result.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

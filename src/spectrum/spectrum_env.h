@@ -7,7 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "spectrum/e_qel.h"
+#include "spectrum/energy_scale.h"
 #include "spectrum/param_vectors.h"
 
 namespace zev {

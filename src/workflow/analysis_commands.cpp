@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "activity/activity_env.h"
+#include "activity/activity_results.h"
 #include "activity/calibration_commands.h"
 #include "activity/natural_ops.h"
-#include "activity/nuk_list.h"
 #include "activity/peak_activity.h"
 #include "activity/peak_calibration.h"
 #include "nuclides/identification.h"
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
+#include "spectrum/scale_transfer.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
-#include "spectrum/to_frame.h"
 
 namespace zev {
 

@@ -16,7 +16,7 @@
 #include "activity/natural_activity.h"
 #include "protocol/protocol_entry.h"
 #include "spectrum/param_vectors.h"
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
 
 namespace zev {
 

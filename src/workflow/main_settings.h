@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
 
 namespace zev {
 

@@ -1,8 +1,8 @@
 #include "workflow/signal_analysis.h"
 
 #include "protocol/protocol_entry.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
 
 namespace zev {
 

@@ -1,6 +1,6 @@
 #include "workflow/startup.h"
 
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/profile.h"

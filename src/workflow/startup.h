@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "acquisition/driver_entry.h"
-#include "calibration/kal_qel.h"
+#include "calibration/energy_calibration.h"
 #include "dose/dose_state.h"
 #include "nuclides/identification.h"
 #include "nuclides/library_list.h"
-#include "nuclides/nuk_lib.h"
-#include "peaks/pic_par.h"
+#include "nuclides/nuclide_library.h"
+#include "peaks/search_parameters.h"
 #include "peaks/smoothing.h"
 #include "platform/paths.h"
 #include "spectrum/param_vectors.h"

@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 #include "nuclides/identification.h"
-#include "nuclides/nuk_lib.h"
-#include "peaks/pic_qel.h"
+#include "nuclides/nuclide_library.h"
+#include "peaks/peak_engine.h"
 #include "platform/paths.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/spectrum_env.h"
-#include "spectrum/tframe_document.h"
 #include "workflow/analysis_commands.h"
 #include "workflow/startup.h"
 

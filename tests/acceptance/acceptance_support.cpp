@@ -22,8 +22,8 @@
 #include "protocol/protocol_entry.h"
 #include "protocol/protocol_file.h"
 #include "spectrum/param_vectors.h"
-#include "spectrum/tframe_document.h"
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
+#include "spectrum/spectrum_document.h"
 #include "support/synthetic_spectra.h"
 
 namespace zev::acceptance {

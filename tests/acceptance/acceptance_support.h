@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "activity/nuk_list.h"
-#include "nuclides/nuk_lib.h"
-#include "peaks/pic_qel.h"
+#include "activity/activity_results.h"
+#include "nuclides/nuclide_library.h"
+#include "peaks/peak_engine.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/peak_list.h"
 #include "spectrum/spectrum_env.h"
-#include "spectrum/tpic.h"
+#include "spectrum/spectrum_record.h"
 #include "support/scripted_interaction.h"
 #include "support/synthetic_spectra.h"
 #include "support/test_workspace.h"

@@ -11,13 +11,13 @@
 #include "acceptance/acceptance_support.h"
 #include "acquisition/driver_entry.h"
 #include "activity/activity_env.h"
-#include "activity/akprob_settings.h"
-#include "activity/ern_windows.h"
+#include "activity/dead_time_settings.h"
 #include "activity/natural_ops.h"
-#include "calibration/kal_qel.h"
+#include "activity/natural_windows.h"
+#include "calibration/energy_calibration.h"
 #include "nuclides/identification.h"
 #include "nuclides/reference_zone.h"
-#include "peaks/pic_par.h"
+#include "peaks/search_parameters.h"
 #include "peaks/smoothing.h"
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
@@ -26,7 +26,7 @@
 #include "radiometry/mater_dat.h"
 #include "radiometry/radiometry.h"
 #include "spectrum/qel_file.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
 
 namespace zev::acceptance {
 namespace {

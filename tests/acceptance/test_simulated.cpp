@@ -6,10 +6,10 @@
 
 #include "acceptance/acceptance_support.h"
 #include "calibration/calibration_controller.h"
-#include "calibration/kal_qel.h"
+#include "calibration/energy_calibration.h"
 #include "calibration/stabilization.h"
 #include "nuclides/identification.h"
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "platform/atomic_file.h"
 #include "sim_device.h"
 #include "sim_response.h"

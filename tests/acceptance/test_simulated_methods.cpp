@@ -8,9 +8,9 @@
 #include <cmath>
 #include <string>
 
+#include "activity/activity_results.h"
 #include "activity/calibration_commands.h"
 #include "activity/natural_ops.h"
-#include "activity/nuk_list.h"
 #include "activity/peak_calibration.h"
 #include "platform/clock.h"
 #include "sim_device.h"

@@ -9,7 +9,7 @@
 #include "acceptance/acceptance_support.h"
 #include "nuclides/identification.h"
 #include "spectrum/qel_file.h"
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
 
 namespace zev::acceptance {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::test {
 

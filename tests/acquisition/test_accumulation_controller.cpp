@@ -12,8 +12,8 @@
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
-#include "spectrum/frame_qel.h"
 #include "spectrum/qel_file.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 namespace {

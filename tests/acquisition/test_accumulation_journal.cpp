@@ -3,8 +3,8 @@
 #include "acquisition/accumulation_journal.h"
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
-#include "spectrum/frame_qel.h"
 #include "spectrum/qel_file.h"
+#include "spectrum/spectrum_record.h"
 #include "support/temp_dir.h"
 
 namespace zev {

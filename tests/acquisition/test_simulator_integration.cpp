@@ -8,10 +8,10 @@
 
 #include "acquisition/accumulation_controller.h"
 #include "acquisition_fixture.h"
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "peaks/smoothing.h"
 #include "platform/atomic_file.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 namespace {

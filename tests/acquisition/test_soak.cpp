@@ -9,7 +9,7 @@
 #include "acquisition_fixture.h"
 #include "dose/beeper.h"
 #include "dose/dose_measurement.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 namespace {

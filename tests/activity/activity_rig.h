@@ -5,10 +5,10 @@
 #include <string>
 
 #include "activity/activity_env.h"
-#include "activity/nuk_list.h"
-#include "spectrum/frame_qel.h"
+#include "activity/activity_results.h"
 #include "spectrum/param_vectors.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 #include "support/scripted_interaction.h"
 #include "support/test_workspace.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "activity/activity_report.h"
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 
 namespace zev {
 namespace {

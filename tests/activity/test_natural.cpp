@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "activity/akprob_settings.h"
-#include "activity/ern_windows.h"
+#include "activity/dead_time_settings.h"
 #include "activity/natural_activity.h"
+#include "activity/natural_windows.h"
 #include "support/temp_dir.h"
 
 namespace zev {

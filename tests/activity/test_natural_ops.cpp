@@ -5,7 +5,7 @@
 #include "activity/activity_rig.h"
 #include "activity/calibration_store.h"
 #include "activity/natural_ops.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 #include "support/scripted_interaction.h"
 #include "support/test_records.h"
 

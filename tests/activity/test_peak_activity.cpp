@@ -4,8 +4,8 @@
 
 #include "activity/activity_rig.h"
 #include "activity/peak_activity.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 #include "support/scripted_interaction.h"
 #include "support/test_records.h"
 

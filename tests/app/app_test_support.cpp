@@ -4,8 +4,8 @@
 
 #include "platform/codepage.h"
 #include "platform/ui/command_ids.h"
-#include "spectrum/frame_qel.h"
 #include "spectrum/qel_file.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::test {
 

@@ -26,7 +26,7 @@
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "platform/ui/command_ids.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 #include "support/simulator_clock.h"
 
 using namespace zev;

@@ -35,10 +35,10 @@
 #include "platform/ui/command_ids.h"
 #include "platform/ui/help_window.h"
 #include "protocol/protocol_journal.h"
-#include "protocol/ui/ad_prot_viev.h"
 #include "protocol/ui/protocol_session.h"
-#include "spectrum/frame_qel.h"
+#include "protocol/ui/protocol_window.h"
 #include "spectrum/qel_file.h"
+#include "spectrum/spectrum_record.h"
 #include "support/temp_dir.h"
 
 using namespace zev;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "peaks/pic_par.h"
+#include "peaks/search_parameters.h"
 #include "support/synthetic_spectra.h"
 
 namespace zev::test {

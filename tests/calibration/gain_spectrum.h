@@ -4,8 +4,8 @@
 // channel c of N has energy 4.0 c / (N - 1) MeV and the pulser sits at 715/1024 of the range.
 #include <cstdint>
 
-#include "spectrum/e_qel.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/energy_scale.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::test {
 

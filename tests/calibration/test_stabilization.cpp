@@ -3,10 +3,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "calibration/kal_qel.h"
+#include "calibration/energy_calibration.h"
 #include "calibration/stabilization.h"
 #include "gain_spectrum.h"
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "platform/atomic_file.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"

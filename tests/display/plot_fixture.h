@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "display/ind_qel.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "display/spectrum_plot.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::test {
 

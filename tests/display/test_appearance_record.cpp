@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "display/graf_par.h"
+#include "display/plot_settings.h"
 #include "platform/atomic_file.h"
 
 namespace zev {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/graf_par.h"
+#include "display/plot_settings.h"
 
 namespace zev {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "display/view_texts.h"
 #include "platform/codepage.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 namespace {

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "display/ui/tframe_view.h"
-#include "peaks/pic_qel.h"
+#include "display/ui/spectrum_view.h"
+#include "peaks/peak_engine.h"
 #include "platform/ui/notifier.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/spectrum_env.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_record.h"
 #include "support/fake_view_host.h"
 #include "support/scripted_interaction.h"
 

@@ -12,9 +12,9 @@
 #include "platform/clock.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
-#include "spectrum/frame_qel.h"
 #include "spectrum/qel_file.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
+#include "spectrum/spectrum_record.h"
 #include "workflow/signal_analysis.h"
 #include "workflow/workstation.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "display/graf_par.h"
+#include "display/plot_settings.h"
 #include "fuzz_support.h"
 
 using zev::fuzz::require;

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "calibration/kal_qel.h"
+#include "calibration/energy_calibration.h"
 #include "fuzz_support.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 using zev::fuzz::require;
 

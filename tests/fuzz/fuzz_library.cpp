@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "nuclides/nuk_lib.h"
+#include "nuclides/nuclide_library.h"
 
 using zev::fuzz::require;
 

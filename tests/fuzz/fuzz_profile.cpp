@@ -7,15 +7,15 @@
 #include <filesystem>
 
 #include "acquisition/driver_entry.h"
-#include "activity/akprob_settings.h"
-#include "activity/ern_windows.h"
+#include "activity/dead_time_settings.h"
+#include "activity/natural_windows.h"
 #include "dose/dose_settings.h"
 #include "dose/dose_state.h"
 #include "fuzz_support.h"
 #include "nuclides/identification.h"
 #include "nuclides/library_list.h"
 #include "nuclides/reference_zone.h"
-#include "peaks/pic_par.h"
+#include "peaks/search_parameters.h"
 #include "peaks/smoothing.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"

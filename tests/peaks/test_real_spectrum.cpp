@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "platform/atomic_file.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 namespace {

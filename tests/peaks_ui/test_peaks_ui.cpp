@@ -13,17 +13,17 @@
 #include <memory>
 
 #include "peaks/peak_text.h"
-#include "peaks/pic_par.h"
+#include "peaks/search_parameters.h"
 #include "peaks/smoothing.h"
-#include "peaks/ui/adfiltr.h"
-#include "peaks/ui/adparpoisk.h"
-#include "peaks/ui/adpicklist.h"
+#include "peaks/ui/peak_list_dialog.h"
 #include "peaks/ui/peak_table.h"
+#include "peaks/ui/search_parameters_dialog.h"
+#include "peaks/ui/smoothing_dialog.h"
 #include "platform/atomic_file.h"
 #include "platform/profile.h"
 #include "platform/ui/notifier.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/spectrum_env.h"
-#include "spectrum/tframe_document.h"
 #include "support/qt_test_support.h"
 
 using namespace zev;

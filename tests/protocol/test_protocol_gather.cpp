@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "activity/activity_report.h"
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 #include "nuclides/identification.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "protocol/protocol_entry.h"
 #include "protocol/protocol_file.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
 #include "support/scripted_interaction.h"
 #include "support/test_workspace.h"
 

@@ -10,7 +10,7 @@
 #include "platform/numbers.h"
 #include "platform/ui/command_ids.h"
 #include "protocol/protocol_entry.h"
-#include "protocol/ui/ad_prot_par.h"
+#include "protocol/ui/protocol_add_dialog.h"
 #include "protocol_ui_fixture.h"
 #include "spectrum/qel_file.h"
 

@@ -7,7 +7,7 @@
 #include "platform/codepage.h"
 #include "radiometry/mater_dat.h"
 #include "radiometry/radiometry.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/numbers.h"
 
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 #include "support/scripted_interaction.h"
 
 namespace zev::test {

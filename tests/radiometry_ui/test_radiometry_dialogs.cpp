@@ -14,10 +14,10 @@
 
 #include "platform/codepage.h"
 #include "platform/numbers.h"
-#include "radiometry/ui/adradiom.h"
-#include "radiometry/ui/adradmat.h"
-#include "radiometry/ui/adradmod.h"
-#include "spectrum/frame_qel.h"
+#include "radiometry/ui/material_dialog.h"
+#include "radiometry/ui/radiometry_mode_dialog.h"
+#include "radiometry/ui/radiometry_window.h"
+#include "spectrum/spectrum_record.h"
 #include "support/qt_test_support.h"
 #include "support/scripted_interaction.h"
 

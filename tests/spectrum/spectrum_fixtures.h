@@ -1,6 +1,6 @@
 #pragma once
 // Small builders shared by the spectrum tests.
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 #include "support/temp_dir.h"
 
 namespace zev::test {

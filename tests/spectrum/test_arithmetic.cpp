@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "spectrum/to_frame.h"
+#include "spectrum/scale_transfer.h"
 #include "spectrum_fixtures.h"
 
 namespace zev {

@@ -3,7 +3,7 @@
 // nothing until it sets one (identification then reports that it did nothing).
 #include <functional>
 
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 
 namespace zev::test {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::test {
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "spectrum/frame_qel.h"
 #include "spectrum/param_vectors.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "spectrum/param_vectors.h"
-#include "spectrum/tpic.h"
+#include "spectrum/peak_list.h"
 
 namespace zev::test {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "interchange/spectrum_io.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/spectrum_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "activity/nuk_list.h"
+#include "activity/activity_results.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"

@@ -8,8 +8,8 @@
 #include "activity/ui/ak_prob.h"
 #include "activity/ui/ak_probg.h"
 #include "platform/ui/command_ids.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
 
 namespace zev {
 

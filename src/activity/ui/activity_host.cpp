@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "platform/ui/command_target.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
 
 namespace zev {
 

@@ -9,8 +9,8 @@
 
 #include "activity/dialog_texts.h"
 #include "platform/ui/dialog_controls.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
 
 namespace zev {
 

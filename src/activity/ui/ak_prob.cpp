@@ -6,7 +6,7 @@
 #include "activity/dialog_texts.h"
 #include "activity/peak_calibration.h"
 #include "platform/ui/command_ids.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
 
 namespace zev {
 

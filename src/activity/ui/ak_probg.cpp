@@ -6,7 +6,7 @@
 #include "activity/calibration_commands.h"
 #include "activity/dialog_texts.h"
 #include "activity/peak_calibration.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
 
 namespace zev {
 

@@ -16,10 +16,10 @@
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/dialog_units.h"
 #include "platform/ui/notifier.h"
-#include "spectrum/frame_qel.h"
+#include "spectrum/peak_list.h"
+#include "spectrum/spectrum_document.h"
+#include "spectrum/spectrum_record.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
-#include "spectrum/tpic.h"
 
 namespace zev {
 

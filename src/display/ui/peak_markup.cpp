@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 #include "display/view_texts.h"
 #include "display/window_commands.h"
-#include "peaks/pic_qel.h"
+#include "peaks/peak_engine.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "platform/ui/notifier.h"
-#include "spectrum/frame_qel.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
+#include "spectrum/spectrum_record.h"
 
 namespace zev {
 

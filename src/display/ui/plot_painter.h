@@ -6,9 +6,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include "display/graf_par.h"
-#include "display/ind_qel.h"
 #include "display/plot_scene.h"
+#include "display/plot_settings.h"
+#include "display/spectrum_plot.h"
 
 namespace zev {
 

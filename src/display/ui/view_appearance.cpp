@@ -1,7 +1,7 @@
 #include "display/ui/view_appearance.h"
 
-#include "display/ui/tframe_view.h"
-#include "display/ui/toform.h"
+#include "display/ui/appearance_dialog.h"
+#include "display/ui/spectrum_view.h"
 #include "platform/paths.h"
 #include "platform/ui/notifier.h"
 #include "spectrum/standard_buffers.h"

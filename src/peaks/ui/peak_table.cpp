@@ -8,7 +8,7 @@
 
 #include "peaks/peak_text.h"
 #include "platform/ui/notifier.h"
-#include "spectrum/tframe_document.h"
+#include "spectrum/spectrum_document.h"
 
 namespace zev {
 

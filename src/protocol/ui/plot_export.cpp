@@ -3,9 +3,9 @@
 #include <QBuffer>
 #include <QPainter>
 
-#include "display/ind_qel.h"
+#include "display/spectrum_plot.h"
 #include "display/ui/plot_painter.h"
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 #include "platform/atomic_file.h"
 
 namespace zev {

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <filesystem>
 
-#include "display/graf_par.h"
+#include "display/plot_settings.h"
 
 namespace zev {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <system_error>
 
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 #include "platform/interaction.h"
 #include "protocol/protocol_file.h"
 

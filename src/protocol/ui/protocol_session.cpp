@@ -5,16 +5,16 @@
 #include <QTimer>
 #include <ctime>
 
-#include "display/ui/tframe_view.h"
+#include "display/ui/spectrum_view.h"
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
-#include "protocol/ui/ad_prot_par.h"
-#include "protocol/ui/ad_prot_viev.h"
+#include "protocol/ui/protocol_add_dialog.h"
 #include "protocol/ui/protocol_printer.h"
-#include "spectrum/mtime.h"
+#include "protocol/ui/protocol_window.h"
+#include "spectrum/measurement_time.h"
+#include "spectrum/spectrum_document.h"
 #include "spectrum/standard_buffers.h"
-#include "spectrum/tframe_document.h"
 
 namespace zev {
 

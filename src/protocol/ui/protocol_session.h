@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "display/graf_par.h"
+#include "display/plot_settings.h"
 #include "protocol/protocol_entry.h"
 #include "protocol/protocol_file.h"
 #include "protocol/protocol_journal.h"

@@ -1,0 +1,201 @@
+#include "spectrum/spectrum_document.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/atomic_file.h"
+#include "platform/interaction.h"
+#include "platform/numbers.h"
+#include "spectrum/qel_file.h"
+#include "spectrum/scale_transfer.h"
+
+namespace zev {
+
+namespace {
+
+constexpr const char* kCaption = "QEL";
+
+// A peak's energies as the localization gives them, on the record's present scale; its window,
+// position and areas are the record's channels and stay.
+void rescalePeakEnergies(TPicList& peaks, const Frame_qel& r) {
+    if (r.energyTable.empty()) return;
+    const int last = static_cast<int>(r.energyTable.size()) - 1;
+    auto tableAt = [&](int c) {
+        return r.energyTable[static_cast<std::size_t>(std::clamp(c, 0, last))];
+    };
+    for (int i = 0; i < peaks.count(); ++i) {
+        TPic& p = peaks.at(i);
+        const double x0 = p.channel;
+        const double half = p.fwhmChannels / 2.0;
+        const double e0 = r.channelToEnergy(x0);
+        const double el = r.channelToEnergy(x0 - half);
+        const double er = r.channelToEnergy(x0 + half);
+        p.energy = static_cast<float>(e0);
+        p.leftEnergy = tableAt(p.leftChannel);
+        p.rightEnergy = tableAt(p.rightChannel);
+        p.fwhmEnergy = static_cast<float>(er - el);
+        p.resolution =
+            e0 > 0.0 && std::isfinite(e0) ? static_cast<float>((er - el) / e0 * 100.0) : 0.0f;
+    }
+}
+
+}  // namespace
+
+TFrameDocument::TFrameDocument(SpectrumEnv& env) : env_(env) {}
+
+std::unique_ptr<Frame_qel> TFrameDocument::makeDefaultRecord() const {
+    auto r = std::make_unique<Frame_qel>(&env_);
+    if (r->invalid) return nullptr;
+    return r;
+}
+
+bool TFrameDocument::open(const std::optional<std::filesystem::path>& path) {
+    record_ = makeDefaultRecord();
+    if (!record_) return false;
+    if (path) path_ = path;
+    const bool isNew = !path_ || path_->empty();
+    if (!isNew) {
+        const std::string shown = path_->string();
+        const auto bytes = readFileBytes(*path_, kMaxQelFileBytes);
+        if (!bytes) {
+            if (env_.ui)
+                env_.ui->message(cformat("Невозможно открыть файл %s", shown.c_str()), kCaption,
+                                 Buttons::Ok, Icon::Exclamation);
+            notifyViews(kNotifyNewSpectrum);
+            return false;
+        }
+        if (readQel(*record_, *bytes) != LoadStatus::Ok) {
+            if (env_.ui)
+                env_.ui->message(cformat("Невозможно загрузить файл %s", shown.c_str()), kCaption,
+                                 Buttons::Ok, Icon::Exclamation);
+            record_ = makeDefaultRecord();
+            if (record_) record_->setCommentBytes("bad");
+            notifyViews(kNotifyNewSpectrum);
+            return false;
+        }
+        notifyViews(kNotifyNewSpectrum);
+    } else {
+        descriptionText = "fileinfo";
+        setTitle(cformat("Новый спектр %-3d ", static_cast<int>(env_.newSpectrumCounter)));
+        ++env_.newSpectrumCounter;
+    }
+    dirty_ = false;
+    return true;
+}
+
+bool TFrameDocument::close() {
+    record_.reset();
+    return true;
+}
+
+bool TFrameDocument::commit(bool force) {
+    if (!dirty_ && !force) return true;
+    if (!record_ || !path_ || path_->empty()) return false;
+    if (!saveQelFile(*record_, *path_)) return false;
+    dirty_ = false;
+    return true;
+}
+
+bool TFrameDocument::revert(bool clear) {
+    if (!clear) {
+        const bool wasDirty = dirty_;
+        if (!open(path_) && !record_) {
+            dirty_ = wasDirty;
+            return false;
+        }
+    }
+    dirty_ = false;
+    notifyViews();
+    return true;
+}
+
+Frame_qel* TFrameDocument::getRecord() {
+    if (!record_) open(path_);
+    return record_.get();
+}
+
+bool TFrameDocument::copyFromQuiet(TFrameDocument& other) {
+    if (&other == this) return false;
+    Frame_qel* mine = getRecord();
+    Frame_qel* theirs = other.getRecord();
+    if (!mine || !theirs) return false;
+    mine->assign(*theirs);
+    peaks.copyFrom(other.peaks);
+    dirty_ = true;
+    return true;
+}
+
+bool TFrameDocument::copyFrom(TFrameDocument& other) {
+    if (!copyFromQuiet(other)) return false;
+    notifyViews(kNotifyNewSpectrum);
+    return true;
+}
+
+bool TFrameDocument::add(TFrameDocument& other) {
+    Frame_qel* mine = getRecord();
+    Frame_qel* theirs = other.getRecord();
+    if (!mine || !theirs) return false;
+    addFrame(*mine, *theirs);
+    peaks.clear();
+    notifyViews();
+    dirty_ = true;
+    return true;
+}
+
+bool TFrameDocument::subtract(TFrameDocument& other) {
+    Frame_qel* mine = getRecord();
+    Frame_qel* theirs = other.getRecord();
+    if (!mine || !theirs) return false;
+    if (theirs->integral != 0) subtractFrame(*mine, *theirs);
+    peaks.clear();
+    notifyViews();
+    dirty_ = true;
+    return true;
+}
+
+bool TFrameDocument::multiply(float factor) {
+    Frame_qel* mine = getRecord();
+    if (!mine) return false;
+    multiplyFrame(*mine, factor);
+    notifyViews();
+    dirty_ = true;
+    return true;
+}
+
+std::optional<std::string> TFrameDocument::propertyText(int index) const {
+    if (index == kPropPicsCount) return cformat("%d", peaks.count());
+    if (index == kPropDescription) return descriptionText;
+    return std::nullopt;
+}
+
+void TFrameDocument::setTitle(std::string t) {
+    if (t == title_) return;
+    title_ = std::move(t);
+    notifyViews(kNotifyTitle);
+}
+
+void TFrameDocument::scaleChanged() {
+    if (record_) rescalePeakEnergies(peaks, *record_);
+    notifyViews(kNotifyScale);
+}
+
+int TFrameDocument::addListener(Listener l) {
+    const int id = nextListener_++;
+    listeners_.emplace_back(id, std::move(l));
+    return id;
+}
+
+void TFrameDocument::removeListener(int id) {
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [id](const auto& p) { return p.first == id; }),
+                     listeners_.end());
+}
+
+void TFrameDocument::notifyViews(int notification) {
+    // A listener may unsubscribe while being told; walk a copy.
+    const auto current = listeners_;
+    for (const auto& [id, l] : current)
+        if (l) l(notification);
+}
+
+}  // namespace zev
