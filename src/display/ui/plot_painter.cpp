@@ -188,10 +188,10 @@ void fillUnder(QImage& image, const StepOutline& o, QRgb colour, const QImage* t
     const int top = std::max(0, *std::min_element(o.step.begin(), o.step.end()));
     const int bottom = std::min(o.base, image.height());
     const int x0 = std::max(o.left, 0), x1 = std::min(o.right(), image.width() - 1);
-    const int* step = o.step.data() - o.left;
+    const int* __restrict step = o.step.data() - o.left;
     QRgb pattern[8];
     for (int y = top; y < bottom; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y)));
+        QRgb* __restrict row = reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y)));
         if (!tile) {
             // A select rather than a branch, so the loop runs on whole vectors.
             for (int x = x0; x <= x1; ++x)
