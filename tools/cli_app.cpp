@@ -338,7 +338,7 @@ class Console {
     Console(CliStreams io, bool progress, std::size_t total)
         : io_(io), progress_(progress), total_(total) {}
 
-    void out(const std::string& s) { io_.out << s; }
+    void out(std::string_view s) { io_.out << s; }
     void err(const std::string& line) {
         clearProgress();
         io_.err << line << "\n";
@@ -772,9 +772,10 @@ int runFiles(Options o, CliStreams io,
             for (const std::string& e : r.errors)
                 console.err(e);
             allOk = allOk && r.ok;
-            if (json)
-                console.out((i == 0 ? "\n    " : ",\n    ") + r.out);
-            else
+            if (json) {
+                console.out(i == 0 ? "\n    " : ",\n    ");
+                console.out(r.out);
+            } else
                 console.out(r.out);
         },
         [&](std::size_t i) { console.completed(std::string(files[i])); });

@@ -1,5 +1,6 @@
 #include "spectrum/qel_file.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,14 @@ class Reader {
         const std::size_t size = s_.size();
         std::size_t i = pos_;
         for (int c = 0; c < n; ++c) {
+            // The common case, a CR LF and then up to seven digits, eight bytes at a time.
+            if (i + 10 <= size && text[i] == '\r' && text[i + 1] == '\n') {
+                if (const int len = shortDigitRun(text + i + 2); len > 0) {
+                    display[c] = measured[c] = digitsValue(text + i + 2, len);
+                    i += 2 + static_cast<std::size_t>(len);
+                    continue;
+                }
+            }
             while (i < size && isBlankByte(static_cast<unsigned char>(text[i])))
                 ++i;
             pos_ = i;
@@ -179,6 +188,35 @@ class Reader {
 
   private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    static uint64_t load8(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        return w;
+    }
+    // How many of the eight bytes at p are digits before the first that is not: 1 ... 7, or 0
+    // when the first is no digit or all eight are (those take the byte-by-byte way). A byte is a
+    // digit when its high nibble is 3 and adding 6 to it carries nothing out of the low nibble;
+    // a carry out of a byte above 0xF9 only reaches bytes after that non-digit.
+    static int shortDigitRun(const char* p) {
+        const uint64_t w = load8(p);
+        constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3030303030303030ull;
+        const uint64_t notDigit =
+            ((w & high) ^ three) | (((w + 0x0606060606060606ull) & high) ^ three);
+        if (notDigit == 0) return 0;
+        return std::countr_zero(notDigit) >> 3;
+    }
+    // The value of the `len` (1 ... 7) decimal digits at p: shifted to the top of a word below
+    // zeros, then pairs, fours and eights combined.
+    static int32_t digitsValue(const char* p, int len) {
+        const int pad = 8 * (8 - len);
+        uint64_t v =
+            ((load8(p) << pad) | (0x3030303030303030ull >> (64 - pad))) - 0x3030303030303030ull;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+        return static_cast<int32_t>(v);
+    }
     // The power of ten of a validated decimal number's leading digit, plus one: positive for
     // magnitudes of 1 and above, zero or negative below (a zero mantissa counts as tiny).
     static long long decimalMagnitude(std::string_view num) {

@@ -188,6 +188,33 @@ TEST(QelFile, CountsReadTheSameWhateverTheBlanksAndLineEndsAroundThem) {
         EXPECT_EQ(r.commentUtf8(), "Проба 1\r\nвторая строка") << c.what;
         EXPECT_EQ(r.stamp.textUtf8(), "понедельник 13 ноября   2023г. 22:13:20") << c.what;
     }
+    // Counts of every length, read whole: short ones, ones of eight digits and more, leading
+    // zeros, the int32 limits.
+    const struct {
+        const char* text;
+        int32_t value;
+    } numbers[] = {{"7", 7},
+                   {"42", 42},
+                   {"0000123", 123},
+                   {"9999999", 9999999},
+                   {"12345678", 12345678},
+                   {"00000000042", 42},
+                   {"2147483647", 2147483647},
+                   {"-2147483648", -2147483647 - 1},
+                   {"+65536", 65536},
+                   {"8x", 8}};
+    for (const auto& number : numbers) {
+        Frame_qel r(8, Repers{}, 0);
+        const std::string bytes = replaceLine(good, 5, number.text);
+        if (std::string_view(number.text).back() == 'x') {
+            EXPECT_EQ(load(r, bytes), LoadStatus::BadFormat) << number.text;
+        } else {
+            ASSERT_EQ(load(r, bytes), LoadStatus::Ok) << number.text;
+            EXPECT_EQ(r.displayCounts[4], 4) << number.text;
+        }
+        EXPECT_EQ(r.displayCounts[3], number.value) << number.text;
+        EXPECT_EQ(r.measuredCounts[3], number.value) << number.text;
+    }
     // A count that fails is stored as 0 and the ones after it are not read.
     Frame_qel r(8, Repers{}, 0);
     std::fill(r.displayCounts.begin(), r.displayCounts.end(), 9);
