@@ -595,7 +595,9 @@ TEST(MalformedMaterDat, ReadsIntoSettingsWhoseResultsAreFinite) {
         const RadiometrySettings s = parseMaterDat(c.bytes);
         for (int layer = 0; layer < 3; ++layer) {
             const std::string* e = s.layerEntry(layer);
-            if (e) EXPECT_LE(e->size(), RadiometrySettings::kEntryLength * 4);
+            if (e) {
+                EXPECT_LE(e->size(), RadiometrySettings::kEntryLength * 4);
+            }
         }
         for (const std::string& m : s.materials)
             EXPECT_LE(m.size(), RadiometrySettings::kEntryLength * 4);  // UTF-8 of 80 bytes

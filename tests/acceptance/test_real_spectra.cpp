@@ -121,10 +121,11 @@ TEST_P(RealSpectrum, KnownLinesAreFoundAndIdentifiedWithoutBackground) {
             // reference peak and renamed, whatever line it holds.
             const bool reference = p->channel > kDefaultKRepMin && p->countRate >= 30 &&
                                    p->countRate < 65 && p->nuclideName() == "репер";
-            if (line.identified && !reference)
+            if (line.identified && !reference) {
                 EXPECT_EQ(std::string(p->nuclideName()), line.nuclide)
                     << "peak at " << p->energy << " MeV, channel " << p->channel << ", line "
                     << p->lineEnergy;
+            }
             EXPECT_GT(p->netArea, 0);
             EXPECT_GT(p->fwhmEnergy, 0);
         }
@@ -191,8 +192,9 @@ TEST_P(RealSpectrum, KnownLinesSurviveTheSubtractionOfABackground) {
             if (bg == &measured && std::string(line.nuclide) == "K40") continue;
             const TPic* p = r.peakNear(line.energy, line.tolerance);
             ASSERT_NE(p, nullptr) << line.nuclide << " " << line.energy << " MeV";
-            if (line.identified)
+            if (line.identified) {
                 EXPECT_EQ(std::string(p->nuclideName()), line.nuclide) << p->energy;
+            }
         }
         expectCleanChain(r);
     }

@@ -78,7 +78,9 @@ TEST(SimulatedSpectra, EveryScenarioShowsItsSourcesByName) {
                 const TPic* p = r.peakNear(line.energy, 0.01);
                 ASSERT_NE(p, nullptr) << line.nuclide << " " << line.energy;
                 EXPECT_GT(p->lineEnergy, 0) << p->energy;
-                if (line.named) EXPECT_EQ(std::string(p->nuclideName()), line.nuclide) << p->energy;
+                if (line.named) {
+                    EXPECT_EQ(std::string(p->nuclideName()), line.nuclide) << p->energy;
+                }
             }
             // The pulser is the reference peak while it is in the spectrum, and only it.
             int references = 0;
@@ -159,7 +161,9 @@ TEST(SimulatedSpectra, ALowerSearchStartFindsAm241WithTheSimulatorsResolution) {
         ASSERT_EQ(found != nullptr, c.found);
         if (!found) continue;
         // Nothing below the line: the discriminator's edge is not a peak.
-        if (c.energy < 0.1) EXPECT_EQ(found, &peaks.at(0));
+        if (c.energy < 0.1) {
+            EXPECT_EQ(found, &peaks.at(0));
+        }
         const double ratio = found->resolution / simulatedResolution(c.energy, mevPerChannel);
         EXPECT_GT(ratio, c.low) << found->resolution << " %";
         EXPECT_LT(ratio, c.high) << found->resolution << " %";

@@ -109,7 +109,9 @@ TEST_P(SyntheticChannels, FlatOrEmptySpectraGiveNoPeaks) {
         const ChainResult r = runChain(ws, makeSynthetic(flat, &ws.env), empty, defaultLibrary());
         // Without noise there is nothing to find; with it, what the search makes of the
         // fluctuations must still give clean texts.
-        if (!noise) EXPECT_EQ(r.peaks.count(), 0);
+        if (!noise) {
+            EXPECT_EQ(r.peaks.count(), 0);
+        }
         expectCleanChain(r);
     }
     const ChainResult r = runChain(ws, empty, empty, defaultLibrary());
@@ -163,7 +165,9 @@ TEST(SyntheticBackground, SubtractionRemovesTheRoomLineAndKeepsTheSample) {
     // quotient 0 becomes 1): a third of the room's K-40 is what the signal holds, so the peak
     // is gone.
     const TPic* k = r.peakNear(1.46082, 0.03);
-    if (k) EXPECT_LT(k->netArea, 600) << k->netArea;
+    if (k) {
+        EXPECT_LT(k->netArea, 600) << k->netArea;
+    }
 }
 
 // Signal and background of any two channel counts, both mapping methods, with and without
@@ -198,9 +202,10 @@ TEST(SyntheticBackground, SubtractionWorksForEveryPairOfChannelCounts) {
                     ASSERT_EQ(d.channelCount, ns);
                     ASSERT_EQ(d.displayCounts.size(), static_cast<std::size_t>(ns));
                     EXPECT_EQ(d.measuredCounts, d.displayCounts);
-                    if (!keep)
+                    if (!keep) {
                         for (int32_t v : d.displayCounts)
                             ASSERT_GE(v, 0);
+                    }
                     if (ns == nb && mode == 0)
                         for (int i = 0; i < ns; i += 37) {
                             const auto k = static_cast<std::size_t>(i);
