@@ -23,6 +23,7 @@
 #include "json_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/file_cache.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
 #include "spectrum/spectrum_document.h"
@@ -625,6 +626,9 @@ struct SharedBackground {
 
 FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Clock& clock,
                        const std::string& file, const SharedBackground* background) {
+    // The settings and the calibration are read many times for one file; they are checked
+    // against the disk once per file.
+    const FileReadingScope readings;
     FileResult res;
     CliAnswers answers;
     answers.withoutBackground = o.noBackground;

@@ -7,6 +7,8 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/atomic_file.h"
 
@@ -71,13 +73,64 @@ Cache& cache() {
     return c;
 }
 
+// Every forgetFileReadings() starts a new generation; what a scope checked in an older one is
+// checked again.
+std::atomic<uint64_t> gGeneration{0};
+
+// The readings this thread's open scope has checked, by path.
+struct ScopeReadings {
+    int depth = 0;
+    uint64_t generation = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> checked;
+
+    std::shared_ptr<const std::string> find(const std::string& key) {
+        if (depth == 0 || generation != gGeneration.load()) return nullptr;
+        for (const auto& [k, bytes] : checked)
+            if (k == key) return bytes;
+        return nullptr;
+    }
+    void keep(const std::string& key, const std::shared_ptr<const std::string>& bytes) {
+        if (depth == 0) return;
+        const uint64_t now = gGeneration.load();
+        if (generation != now) {
+            checked.clear();
+            generation = now;
+        }
+        for (auto& [k, b] : checked)
+            if (k == key) {
+                b = bytes;
+                return;
+            }
+        checked.emplace_back(key, bytes);
+    }
+};
+thread_local ScopeReadings tScope;
+
 }  // namespace
+
+FileReadingScope::FileReadingScope() {
+    if (tScope.depth++ == 0) {
+        tScope.checked.clear();
+        tScope.generation = gGeneration.load();
+    }
+}
+
+FileReadingScope::~FileReadingScope() {
+    if (--tScope.depth == 0) tScope.checked.clear();
+}
 
 std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& path,
                                                   std::size_t maxBytes, ReadFailure* why) {
     if (why) *why = ReadFailure::None;
     Cache& c = cache();
     const std::string key = path.string();
+    if (auto checked = tScope.find(key)) {
+        if (checked->size() > maxBytes) {
+            if (why) *why = ReadFailure::TooLarge;
+            return nullptr;
+        }
+        return checked;
+    }
     Identity before;
     const bool regular = identify(path, before);
     if (regular) {
@@ -86,6 +139,7 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
         if (it != c.index.end()) {
             if (it->second->second.id == before) {
                 c.recent.splice(c.recent.begin(), c.recent, it->second);
+                tScope.keep(key, it->second->second.bytes);
                 if (it->second->second.bytes->size() > maxBytes) {
                     if (why) *why = ReadFailure::TooLarge;
                     return nullptr;
@@ -114,6 +168,7 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
         c.forget(key);
         c.recent.emplace_front(key, Reading{after, shared});
         c.index[key] = c.recent.begin();
+        tScope.keep(key, shared);
         if (c.recent.size() > kReadingsKept) {
             c.index.erase(c.recent.back().first);
             c.recent.pop_back();
@@ -123,6 +178,7 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
 }
 
 void forgetFileReadings() {
+    ++gGeneration;
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.m);
     c.index.clear();

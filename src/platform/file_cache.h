@@ -23,6 +23,19 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
 // Forgets every kept reading. writeFileAtomic calls it.
 void forgetFileReadings();
 
+// One piece of work on this thread (zev-cli's analysis of one file) that reads the same files
+// again and again: inside it, a kept reading checked against the disk once is handed out again
+// without another check, so a change on disk by another program is seen by the next piece of
+// work instead of half-way through this one. A file this process writes is checked again at
+// once. Scopes nest; only the outermost counts.
+class FileReadingScope {
+  public:
+    FileReadingScope();
+    ~FileReadingScope();
+    FileReadingScope(const FileReadingScope&) = delete;
+    FileReadingScope& operator=(const FileReadingScope&) = delete;
+};
+
 // Test hook: how old (seconds) a file's times must be for a reading of it to be kept; 2 unless
 // a test sets it. Only tests call this.
 void setFileSettleSecondsForTesting(double seconds);

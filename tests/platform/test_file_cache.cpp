@@ -130,6 +130,40 @@ TEST_F(FileCache, AParsedProfileIsSharedWhileItsFileIsUnchangedAndNoLonger) {
     EXPECT_EQ(a->getInt("KilTime", "Kil", -1), 1);
 }
 
+TEST_F(FileCache, InsideAScopeAFileIsCheckedOnceAndWhatThisProcessWritesAtOnce) {
+    const fs::path p = tmp.write("AKPROB.REP", "1\r\n1\r\n5\r\n");
+    {
+        const FileReadingScope scope;
+        const auto first = readFileShared(p);
+        ASSERT_TRUE(first);
+        writeInPlace(p, "1\r\n1\r\n6\r\n");
+        // Another program's change waits for the next scope...
+        EXPECT_EQ(readFileShared(p).get(), first.get());
+        {
+            const FileReadingScope inner;
+            EXPECT_EQ(*readFileShared(p), "1\r\n1\r\n5\r\n");
+        }
+        EXPECT_EQ(*readFileShared(p), "1\r\n1\r\n5\r\n");
+        // ...a cap still refuses the kept reading...
+        ReadFailure why = ReadFailure::None;
+        EXPECT_FALSE(readFileShared(p, 3, &why));
+        EXPECT_EQ(why, ReadFailure::TooLarge);
+        // ...and a file this process writes is read again at once.
+        writeFileAtomic(p, "1\r\n1\r\n7\r\n");
+        EXPECT_EQ(*readFileShared(p), "1\r\n1\r\n7\r\n");
+        writeInPlace(p, "1\r\n1\r\n8\r\n");
+        EXPECT_EQ(*readFileShared(p), "1\r\n1\r\n7\r\n");
+    }
+    EXPECT_EQ(*readFileShared(p), "1\r\n1\r\n8\r\n");
+    // Another thread's scope is its own: it sees the file as it is now.
+    const FileReadingScope scope;
+    ASSERT_EQ(*readFileShared(p), "1\r\n1\r\n8\r\n");
+    writeInPlace(p, "1\r\n1\r\n9\r\n");
+    std::string seen;
+    std::thread([&] { seen = *readFileShared(p); }).join();
+    EXPECT_EQ(seen, "1\r\n1\r\n9\r\n");
+}
+
 TEST_F(FileCache, ManyThreadsReadingAndOneWritingAlwaysGetAWholeVersion) {
     const fs::path p = tmp.write("ZEV.INI", std::string(3000, 'a'));
     std::vector<std::thread> readers;
