@@ -66,7 +66,9 @@ AccumulationController::AccumulationController(AccumulationContext context,
 }
 
 AccumulationController::~AccumulationController() {
-    // The window is going away: no repaint or message may reach it, only the device is stopped.
+    // The window is going away: no repaint or message may reach it, only the device is stopped,
+    // after the stop that was asked for has had its answers.
+    if (stopPoll_) binding_.await(stopPoll_);
     if (binding_.bound() && !binding_.idle()) binding_.stop();
     binding_.unbind();
 }
@@ -139,10 +141,27 @@ bool AccumulationController::takePoll() {
     return true;
 }
 
+bool AccumulationController::takeStop() {
+    if (binding_.pollState(stopPoll_) != Nak_qel::PollState::Answered) return false;
+    const Nak_qel::PollHandle poll = std::move(stopPoll_);
+    stopPoll_.reset();
+    binding_.replay(poll, [this] { runStop(); });
+    return true;
+}
+
 bool AccumulationController::deliver() {
     const bool tick = tickPoll_ && !inTick_ && takeTick();
     const bool poll = batteryPoll_ && !inPoll_ && takePoll();
-    return tick || poll;
+    // The stop was asked after them: it runs on the device's state they leave.
+    const bool stopped = stopPoll_ && !tickPoll_ && !batteryPoll_ && takeStop();
+    return tick || poll || stopped;
+}
+
+void AccumulationController::completeStop() {
+    if (!stopPoll_) return;
+    settle();
+    if (stopPoll_ && !binding_.await(stopPoll_)) stopPoll_.reset();
+    if (stopPoll_) takeStop();
 }
 
 void AccumulationController::settle() {
@@ -153,10 +172,11 @@ void AccumulationController::settle() {
         if (!binding_.await(*poll)) poll->reset();
     }
     deliver();
+    if (stopPoll_) completeStop();
 }
 
 const std::string& AccumulationController::deviceStatus() {
-    for (const Nak_qel::PollHandle& poll : {tickPoll_, batteryPoll_})
+    for (const Nak_qel::PollHandle& poll : {tickPoll_, batteryPoll_, stopPoll_})
         if (poll) binding_.pollState(poll);
     return binding_.lastFault();
 }
@@ -443,7 +463,7 @@ void AccumulationController::applyExposure() {
 }
 
 void AccumulationController::tick() {
-    if (inTick_ || !takeTick()) return;
+    if (inTick_ || stopPoll_ || !takeTick()) return;
     tickMs_ = ctx_.clock.monotonicMs();
     const Nak_qel::PollHandle poll = binding_.post(tickPlan());
     if (!poll) {
@@ -511,15 +531,61 @@ void AccumulationController::runTick() {
 
 void AccumulationController::stop() {
     settle();
+    runStop();
+}
+
+Nak_qel::PollPlan AccumulationController::stopPlan() const {
+    if (!binding_.bound()) return {};
+    const Frame_qel* s = spectrum();
+    const bool reads = s && s->isValid();
+    const bool deviceRealTime = !(continuation_ && !continuing_);
+    Nak_qel::PollPlan p;
+    p.calls = {24};
+    std::vector<int>& v = p.ifClear;
+    v = {15, 22, Nak_qel::kWaitIdle};
+    if (reads) v.insert(v.end(), {25, 27, 32, 2, 32, 32});
+    v.insert(v.end(), {24, 25, 27});
+    if (deviceRealTime) v.push_back(26);
+    if (reads) v.insert(v.end(), {25, 27, 32, 2, 32, 32});
+    if (continuing_) v.push_back(26);
+    if (s) v.push_back(15);
+    p.idleWait = std::chrono::milliseconds(kStopWaitMs);
+    p.idlePause = std::chrono::milliseconds(kStopPollMs);
+    return p;
+}
+
+void AccumulationController::requestStop() {
+    if (!postedPolls_) {
+        stop();
+        return;
+    }
+    if (stopPoll_) return;
+    // Answers already in are the device's state before the stop.
+    deliver();
+    stopPoll_ = binding_.post(stopPlan());
+    // Unbound, or the device stalled: then its calls answer at once.
+    if (!stopPoll_) stop();
+}
+
+void AccumulationController::waitForIdle() {
+    // Replayed, the worker has done the waiting: its last answer is the one to ask for.
+    if (binding_.replaying()) {
+        binding_.idle();
+        return;
+    }
+    const int64_t begin = ctx_.clock.monotonicMs();
+    while (!binding_.idle() && ctx_.clock.monotonicMs() - begin < kStopWaitMs)
+        pause(kStopPollMs);
+}
+
+void AccumulationController::runStop() {
     if (!binding_.bound() || binding_.idle()) return;
     ctx_.host.stopIndicationTimer();
     timerRunning_ = false;
     WaitCursor wait(ctx_.ui);
     binding_.temperature();
     binding_.stop();
-    const int64_t begin = ctx_.clock.monotonicMs();
-    while (!binding_.idle() && ctx_.clock.monotonicMs() - begin < kStopWaitMs)
-        pause(kStopPollMs);
+    waitForIdle();
     readSpectrum(false);
     updateIndicators();
     readSpectrum(false);
@@ -567,7 +633,7 @@ std::optional<int> AccumulationController::pollCall(int32_t p) const {
 }
 
 int AccumulationController::poll(int32_t p) {
-    if (inPoll_ || !binding_.bound() || !takePoll()) return 0;
+    if (inPoll_ || stopPoll_ || !binding_.bound() || !takePoll()) return 0;
     const std::optional<int> ordinal = pollCall(p);
     if (!ordinal) return 0;
     const Nak_qel::PollHandle poll = binding_.post({{*ordinal}, {}, {}});

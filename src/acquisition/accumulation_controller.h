@@ -117,8 +117,20 @@ class AccumulationController : public BatteryPollRequester {
     // The field as a decimal integer, saturating; unreadable text gives 0.
     int32_t exposure() const;
 
-    void start();          // "Пуск"
-    void stop();           // "Стоп", and before another spectrum goes into the window
+    void start();  // "Пуск"
+    // Before another spectrum goes into the window, and whatever relies on the accumulation
+    // having ended: a stop still on its way is completed first.
+    void stop();
+    // "Стоп" of the panel. With posted polls its calls go to the driver's worker and the stop
+    // completes (the spectrum read, the end of the accumulation, the journal removed) when
+    // their answers have come, through deliver(); the ticks and polls of the meantime are
+    // skipped. Otherwise as stop().
+    void requestStop();
+    // A requested stop whose answers have not come yet.
+    bool stopping() const { return stopPoll_ != nullptr; }
+    // Waits for the requested stop's answers (up to the call time-out beyond the stop's own
+    // wait) and completes it.
+    void completeStop();
     void reset();          // "Сброс"
     void applyExposure();  // Enter in the panel: the exposure to the device's preset
     // Window timer 1. With posted polls it hands the tick's device calls to the driver's worker
@@ -160,8 +172,8 @@ class AccumulationController : public BatteryPollRequester {
     bool bound() const { return binding_.bound(); }
     // The file of the bound driver module, as found; empty when none is bound.
     const std::filesystem::path& modulePath() const { return modulePath_; }
-    // Пуск/Стоп/Сброс are usable only with a bound driver.
-    bool controlsEnabled() const { return bound(); }
+    // Пуск/Стоп/Сброс are usable only with a bound driver, and not while a stop is on its way.
+    bool controlsEnabled() const { return bound() && !stopping(); }
     // Command 10026 (the dose-rate window) and 10027 (its settings).
     bool doseWindowCommandEnabled();
     bool doseSettingsCommandEnabled(bool doseWindowExists);
@@ -205,6 +217,11 @@ class AccumulationController : public BatteryPollRequester {
     Nak_qel::PollPlan tickPlan() const;
     // The ordinal the poll asks for, none when it skips.
     std::optional<int> pollCall(int32_t p) const;
+    // The calls of runStop(), the wait for idle as one step.
+    Nak_qel::PollPlan stopPlan() const;
+    void runStop();
+    void waitForIdle();
+    bool takeStop();
     void runTick();
     int runPoll(int32_t p);
     // Run the posted tick or poll once its answers have come; false while they have not.
@@ -264,7 +281,7 @@ class AccumulationController : public BatteryPollRequester {
     // ignored: otherwise the nested tick would smooth the spectrum before it is kept.
     bool inTick_ = false, inPoll_ = false;
     bool postedPolls_ = false;
-    Nak_qel::PollHandle tickPoll_, batteryPoll_;
+    Nak_qel::PollHandle tickPoll_, batteryPoll_, stopPoll_;
     int32_t batteryPollArg_ = 0;
     // The clock when the tick was asked for: its plan and its run decide the same.
     int64_t tickMs_ = 0;

@@ -1,5 +1,7 @@
 #include "acquisition/driver_worker.h"
 
+#include <algorithm>
+
 namespace zev {
 
 DriverWorker::DriverWorker() : thread_([this] { loop(); }) {}
@@ -28,14 +30,14 @@ bool DriverWorker::busy() const {
     return running_ || !queue_.empty();
 }
 
-std::shared_ptr<const DriverWorker::Ticket> DriverWorker::post(std::function<void()> task,
-                                                               std::function<void()> after) {
+std::shared_ptr<const DriverWorker::Ticket> DriverWorker::post(
+    std::function<void()> task, std::function<void()> after, std::chrono::milliseconds allowance) {
     auto ticket = std::make_shared<Ticket>();
     {
         std::lock_guard<std::mutex> lock(m_);
         if (stalled_ || quit_) return nullptr;
         ticket->posted_ = std::chrono::steady_clock::now();
-        queue_.push_back(Task{std::move(task), std::move(after), ticket});
+        queue_.push_back(Task{std::move(task), std::move(after), ticket, allowance});
     }
     wake_.notify_one();
     return ticket;
@@ -46,16 +48,32 @@ bool DriverWorker::done(const Ticket& t) const {
     return t.done_;
 }
 
+bool DriverWorker::runningOverdue(std::chrono::steady_clock::time_point from,
+                                  std::chrono::milliseconds timeout) const {
+    const auto now = std::chrono::steady_clock::now();
+    if (!running_) return now - from >= timeout;
+    return now - std::max(from, since_) >= timeout + allowance_;
+}
+
 bool DriverWorker::wait(const Ticket& t, std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(m_);
-    if (finished_.wait_for(lock, timeout, [&t] { return t.done_; })) return true;
-    stalled_ = true;
-    return false;
+    const auto begin = std::chrono::steady_clock::now();
+    // Each task that starts meanwhile has its own time-out: a queue of answering calls is no
+    // stall, however long it is.
+    while (!t.done_) {
+        if (runningOverdue(begin, timeout)) {
+            stalled_ = true;
+            return false;
+        }
+        const auto deadline = (running_ ? std::max(begin, since_) + allowance_ : begin) + timeout;
+        finished_.wait_until(lock, deadline);
+    }
+    return true;
 }
 
 bool DriverWorker::overdue(const Ticket& t, std::chrono::milliseconds timeout) {
     std::lock_guard<std::mutex> lock(m_);
-    if (t.done_ || std::chrono::steady_clock::now() - t.posted_ < timeout) return false;
+    if (t.done_ || !runningOverdue(t.posted_, timeout)) return false;
     stalled_ = true;
     return true;
 }
@@ -76,6 +94,8 @@ void DriverWorker::loop() {
             task = std::move(queue_.front());
             queue_.pop_front();
             running_ = true;
+            since_ = std::chrono::steady_clock::now();
+            allowance_ = task.allowance;
         }
         task.run();
         {

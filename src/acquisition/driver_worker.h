@@ -36,15 +36,19 @@ class DriverWorker {
     // runs to its end there) or the worker is stalled by an earlier task.
     bool run(const std::function<void()>& task, std::chrono::milliseconds timeout);
     // Hands `task` over without waiting; null when the worker is stalled. `after` runs on the
-    // worker once the ticket says done (the owner's wake-up call).
-    std::shared_ptr<const Ticket> post(std::function<void()> task,
-                                       std::function<void()> after = {});
+    // worker once the ticket says done (the owner's wake-up call). `allowance` is the time the
+    // task is known to take beyond a call's (a wait for the device inside it): it counts as
+    // stalled only that much later.
+    std::shared_ptr<const Ticket> post(std::function<void()> task, std::function<void()> after = {},
+                                       std::chrono::milliseconds allowance = {});
     bool done(const Ticket& t) const;
-    // Waits up to `timeout` from now for a posted task; false, and the worker stalled, when it
-    // has not run by then.
+    // Waits for a posted task; false, and the worker stalled, when the task running meanwhile
+    // has not returned within `timeout` (and its allowance) of its start or of this call,
+    // whichever is later.
     bool wait(const Ticket& t, std::chrono::milliseconds timeout);
-    // The posted task has not run within `timeout` of being posted: the worker counts as
-    // stalled until it returns.
+    // The posted task has not run, and the task running now has taken longer than `timeout`
+    // and its allowance: the worker counts as stalled until that one returns. A task queued
+    // behind a long but expected one is not overdue.
     bool overdue(const Ticket& t, std::chrono::milliseconds timeout);
     // A task that timed out has not returned yet.
     bool stalled() const;
@@ -55,7 +59,11 @@ class DriverWorker {
     struct Task {
         std::function<void()> run, after;
         std::shared_ptr<Ticket> ticket;
+        std::chrono::milliseconds allowance{0};
     };
+    // The running task's time-out has passed (m_ held).
+    bool runningOverdue(std::chrono::steady_clock::time_point from,
+                        std::chrono::milliseconds timeout) const;
     void loop();
 
     mutable std::mutex m_;
@@ -64,6 +72,8 @@ class DriverWorker {
     bool stalled_ = false;
     bool running_ = false;
     bool quit_ = false;
+    std::chrono::steady_clock::time_point since_;  // the running task's start
+    std::chrono::milliseconds allowance_{0};       // and its allowance
     std::thread thread_;
 };
 

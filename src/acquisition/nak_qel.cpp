@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "platform/interaction.h"
 #include "platform/numbers.h"
@@ -63,6 +64,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
     poll->firstOrdinal = plan.calls.front();
     const Entry e = fn_;
     const auto scratch = scratch_;
+    const std::chrono::milliseconds allowance = plan.idleWait;
     auto task = [e, scratch, poll, plan = std::move(plan)] {
         auto invoke = [&](int ordinal) {
             Poll::Answer a{ordinal, 0, {}};
@@ -107,6 +109,14 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
                 case 34:
                     a.value = e.doseII(0);
                     break;
+                case kWaitIdle: {
+                    a.ordinal = 24;
+                    const auto begin = std::chrono::steady_clock::now();
+                    while ((a.value = e.idle()) == 0 &&
+                           std::chrono::steady_clock::now() - begin < plan.idleWait)
+                        std::this_thread::sleep_for(plan.idlePause);
+                    break;
+                }
                 default:
                     return 0.0;  // not a poll's call: never made
             }
@@ -126,7 +136,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
             if (n->notify) n->notify();
         };
     poll->worker = worker_.get();
-    poll->ticket = worker_->post(std::move(task), std::move(after));
+    poll->ticket = worker_->post(std::move(task), std::move(after), allowance);
     if (!poll->ticket) {
         stallFault(poll->firstOrdinal);
         return nullptr;

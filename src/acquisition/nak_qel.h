@@ -91,8 +91,14 @@ class Nak_qel : public Obj {
     // never waits on the module. `calls` run in order; then `ifSet` when the last answer of
     // `calls` was nonzero, `ifClear` otherwise (the tick's own branch on "idle"). Ordinals that
     // take an argument are called with 0.
+    //
+    // kWaitIdle in a plan is the wait for the device to report idle: ordinal 24 asked again
+    // every `idlePause` until it answers nonzero or `idleWait` has passed; only its last answer
+    // is kept (the replayed wait asks once). The poll counts as stalled `idleWait` later.
+    static constexpr int kWaitIdle = -24;
     struct PollPlan {
         std::vector<int> calls, ifSet, ifClear;
+        std::chrono::milliseconds idleWait{0}, idlePause{20};
     };
     class Poll;
     using PollHandle = std::shared_ptr<Poll>;
@@ -112,6 +118,8 @@ class Nak_qel : public Obj {
     // Replays out of step with their poll: a call it did not plan (made directly then), or
     // planned calls left over.
     int replayMisses() const { return replayMisses_; }
+    // Inside replay(): the calls are answered from a poll.
+    bool replaying() const { return replay_ != nullptr; }
     // Called on the worker thread after each poll has run (to wake the window that waits for
     // it). Cleared when the module is released.
     void setAnswerNotifier(std::function<void()> notify);

@@ -142,7 +142,7 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
     });
     connect(stop_, &QPushButton::clicked, this, [this] {
         setup_.ui->beginCommand();
-        controller_->stop();
+        controller_->requestStop();
         refresh();
     });
     connect(reset_, &QPushButton::clicked, this, [this] {
@@ -204,7 +204,11 @@ void TDNakop::showDeviceStatus() {
 }
 
 bool TDNakop::isRunning() const {
-    return controller_ && controller_->state() != AccumulationController::State::Idle;
+    if (!controller_) return false;
+    // Asked by the commands that need the accumulation ended: a stop on its way is one, and
+    // what it leaves in the window is what they go on with.
+    if (controller_->stopping()) controller_->completeStop();
+    return controller_->state() != AccumulationController::State::Idle;
 }
 
 int TDNakop::poll(int p) {
@@ -246,6 +250,8 @@ void TDNakop::showDoseSettings() {
 
 void TDNakop::refresh() {
     const bool usable = controller_->controlsEnabled();
+    // While a stop waits for the device's answers its button says so.
+    stop_->setText(controller_->stopping() ? QStringLiteral("Стоп…") : QStringLiteral("Стоп"));
     start_->setEnabled(usable);
     stop_->setEnabled(usable);
     reset_->setEnabled(usable);
