@@ -159,12 +159,17 @@ bool AccumulationController::deliver() {
 
 void AccumulationController::completeStop() {
     if (!stopPoll_) return;
-    settle();
+    settlePolls();
     if (stopPoll_ && !binding_.await(stopPoll_)) stopPoll_.reset();
     if (stopPoll_) takeStop();
 }
 
 void AccumulationController::settle() {
+    settlePolls();
+    completeStop();
+}
+
+void AccumulationController::settlePolls() {
     // A command waits for them as it would have waited behind them: their answers are the
     // device's state before the command.
     for (Nak_qel::PollHandle* poll : {&tickPoll_, &batteryPoll_}) {
@@ -172,7 +177,6 @@ void AccumulationController::settle() {
         if (!binding_.await(*poll)) poll->reset();
     }
     deliver();
-    if (stopPoll_) completeStop();
 }
 
 const std::string& AccumulationController::deviceStatus() {

@@ -229,6 +229,8 @@ class AccumulationController : public BatteryPollRequester {
     bool takePoll();
     // Before a command: the posted tick and poll first, as they were asked first.
     void settle();
+    // The tick and the poll only: a stop on its way stays so.
+    void settlePolls();
     bool journalDue(int64_t nowMs) const;
     bool continuableNow();
     void readSpectrum(bool initial);

@@ -945,6 +945,80 @@ TEST_F(Accumulation, PostedTicksAndPollsMakeTheDirectCallsAndShowOnlyWhatHasCome
     EXPECT_EQ(c.indicators().count, "70");
 }
 
+TEST_F(Accumulation, APostedStopMakesTheDirectCallsAndEndsTheSameWhenItsAnswersCome) {
+    struct Case {
+        bool running;   // the device still accumulates when Стоп comes
+        int questions;  // it reports idle after this many questions
+    };
+    struct Run {
+        std::vector<int> calls;
+        std::vector<int32_t> measured;
+        bool journal, timer, stoppingBeforeAnswers;
+        State state;
+        std::string shown;
+        int misses;
+    };
+    auto scenario = [](bool posted, const Case& k) {
+        AccumulationRig rig;
+        FakeDriver fake;
+        auto& c = rig.make(kEntry);
+        c.setPostedPolls(posted);
+        auto& st = fake.state();
+        auto settleDown = [&] {
+            for (int i = 0; i < 60000 && c.binding().busy(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            c.deliver();
+        };
+        c.setExposureText("100");
+        c.start();
+        for (int i = 0; i < 1024; ++i)
+            st.counts[i] = i % 53 + 1;
+        st.idle = 0;
+        st.total = 7000, st.live = 9, st.elapsed = 10;
+        rig.clock.advance(10000);  // the journal is written
+        c.tick();
+        settleDown();
+        st.idle = k.running ? 0 : 1;
+        st.idleAfterStopQuestions = k.questions;
+        fake.clearLog();
+        Run run;
+        c.requestStop();
+        run.stoppingBeforeAnswers = c.stopping();
+        settleDown();
+        run.calls = fake.calls();
+        run.measured = rig.spectrum().measuredCounts;
+        run.journal = fs::exists(accumulationJournalPath(rig.paths));
+        run.timer = rig.host.timerMs.has_value();
+        run.state = c.state();
+        run.shown = c.indicators().count + "/" + c.indicators().time;
+        run.misses = c.binding().replayMisses();
+        EXPECT_FALSE(c.stopping());
+        return run;
+    };
+    for (const Case& k : {Case{true, 0}, Case{true, 3}, Case{false, 0}}) {
+        SCOPED_TRACE(testing::Message() << k.running << " " << k.questions);
+        const Run direct = scenario(false, k);
+        const Run posted = scenario(true, k);
+        EXPECT_FALSE(direct.stoppingBeforeAnswers);
+        EXPECT_EQ(posted.stoppingBeforeAnswers, true);
+        EXPECT_EQ(contains(direct.calls, 22), k.running);
+        if (k.running) {
+            EXPECT_EQ(occurrences(direct.calls, 24), 2 + k.questions + 1) << "the wait for idle";
+            EXPECT_EQ(direct.measured[1023], 1023 % 53 + 1);
+        }
+        EXPECT_EQ(direct.journal, !k.running);
+        EXPECT_EQ(direct.state, k.running ? State::Idle : State::Running);
+        EXPECT_EQ(posted.calls, direct.calls);
+        EXPECT_EQ(posted.measured, direct.measured);
+        EXPECT_EQ(posted.journal, direct.journal);
+        EXPECT_EQ(posted.timer, direct.timer);
+        EXPECT_EQ(posted.state, direct.state);
+        EXPECT_EQ(posted.shown, direct.shown);
+        EXPECT_EQ(direct.misses, 0);
+        EXPECT_EQ(posted.misses, 0);
+    }
+}
+
 TEST_F(Accumulation, ThePanelShowsTheRemainingExposureAndTheDeadTime) {
     struct Case {
         uint32_t elapsed, live;

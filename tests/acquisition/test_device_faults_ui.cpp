@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "acquisition/ui/accumulation_panel.h"
 #include "acquisition_fixture.h"
@@ -106,6 +107,69 @@ class DeviceFaultsUiTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(p.fault(), QString(), 10000);
         QTRY_COMPARE(p.panel->findChild<QLabel*>("static106")->text(), QStringLiteral("900"));
         QCOMPARE(p.binding().replayMisses(), 0);
+    }
+
+    void stopOnAHangingDeviceKeepsTheLoopRunningAndEndsWhenTheCallReturns() {
+        Panel p;
+        auto& st = p.fake.state();
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        auto* start = p.panel->findChild<QPushButton*>("button102");
+        auto* stop = p.panel->findChild<QPushButton*>("button103");
+        auto* reset = p.panel->findChild<QPushButton*>("button105");
+        QTest::mouseClick(start, Qt::LeftButton);
+        for (int i = 0; i < 1024; ++i)
+            st.counts[i] = 4;
+        st.idle = 0;
+        st.idleAfterStopQuestions = 2;
+
+        p.hold(22, true);
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(p.called(22));  // the stop is inside the module now
+        bool fired = false, triggered = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        QAction action;
+        QObject::connect(&action, &QAction::triggered, [&] { triggered = true; });
+        QTimer::singleShot(0, &action, &QAction::trigger);
+        QTRY_VERIFY_WITH_TIMEOUT(fired && triggered, 5000);
+        QVERIFY(p.panel->controller().stopping());
+        QCOMPARE(stop->text(), QStringLiteral("Стоп…"));
+        for (QPushButton* b : {start, stop, reset})
+            QVERIFY(!b->isEnabled());
+        QCOMPARE(p.rig.spectrum().measuredCounts[1023], 0);
+
+        // The module returns: the stop completes as a direct one would have.
+        p.hold(22, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.panel->controller().stopping(), 10000);
+        QCOMPARE(p.panel->controller().state(), AccumulationController::State::Idle);
+        QVERIFY(!p.panel->indicationTimer()->isActive());
+        QCOMPARE(stop->text(), QStringLiteral("Стоп"));
+        for (QPushButton* b : {start, stop, reset})
+            QVERIFY(b->isEnabled());
+        QCOMPARE(p.rig.spectrum().measuredCounts[1023], 4);
+        QCOMPARE(p.binding().replayMisses(), 0);
+        QCOMPARE(p.rig.ui.messageCount(), 0);
+    }
+
+    void aCommandNeedingTheAccumulationEndedWaitsForAStopOnItsWay() {
+        Panel p;
+        auto& st = p.fake.state();
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        QTest::mouseClick(p.panel->findChild<QPushButton*>("button102"), Qt::LeftButton);
+        st.counts[7] = 9;
+        st.idle = 0;
+        p.hold(22, true);
+        QTest::mouseClick(p.panel->findChild<QPushButton*>("button103"), Qt::LeftButton);
+        QTRY_VERIFY(p.called(22));
+        // Released from elsewhere while the command waits, as a device answering late.
+        std::thread release([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            p.hold(22, false);
+        });
+        const bool running = p.panel->isRunning();
+        release.join();
+        QVERIFY(!running);
+        QVERIFY(!p.panel->controller().stopping());
+        QCOMPARE(p.rig.spectrum().measuredCounts[7], 9);
     }
 
     void theDoseWindowShowsAnImpossibleReadingAsAFaultUntilASaneOne() {
