@@ -48,14 +48,29 @@ class Flag {
 
 AccumulationController::AccumulationController(AccumulationContext context,
                                                AccumulationSettings settings,
-                                               const DriverEntry& entry)
+                                               const DriverEntry& entry, bool postedStartUp)
     : ctx_(std::move(context)), settings_(settings) {
     pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     journalPath_ = accumulationJournalPath(ctx_.paths);
     // The exposure of the last session, so a long preset need not be typed again.
     setExposureText(
         getPrivateProfileString(kExposureSection, kExposureKey, exposureText_, ctx_.paths.iniPath));
-    rebind(entry);
+    if (!postedStartUp) {
+        rebind(entry);
+        afterStartUpBind();
+        return;
+    }
+    setPostedPolls(true);
+    bindModule(entry, true);
+    startUpPoll_ = binding_.post(startUpPlan());
+    // Unbound: nothing to wait for.
+    if (!startUpPoll_) {
+        afterBind(spectrum() && !entry.moduleName.empty());
+        afterStartUpBind();
+    }
+}
+
+void AccumulationController::afterStartUpBind() {
     if (binding_.bound()) {
         binding_.start(0);
         if (Frame_qel* s = spectrum()) s->stamp.setNow(ctx_.clock.wallTime());
@@ -65,10 +80,32 @@ AccumulationController::AccumulationController(AccumulationContext context,
     stop();
 }
 
+Nak_qel::PollPlan AccumulationController::startUpPlan() const {
+    if (!binding_.bound()) return {};
+    // afterBind(): the channel count, the indicators, the stabilization model; then the empty
+    // exposure, the battery twice, and the stop.
+    Nak_qel::PollPlan p = stopPlan();
+    const std::vector<int> before = {32, 24, 25, 27, 26, 13, 20, 16, 16};
+    p.calls.insert(p.calls.begin(), before.begin(), before.end());
+    return p;
+}
+
+bool AccumulationController::takeStartUp() {
+    if (binding_.pollState(startUpPoll_) != Nak_qel::PollState::Answered) return false;
+    const Nak_qel::PollHandle poll = std::move(startUpPoll_);
+    startUpPoll_.reset();
+    binding_.replay(poll, [this] {
+        afterBind(true);
+        afterStartUpBind();
+    });
+    return true;
+}
+
 AccumulationController::~AccumulationController() {
     // The window is going away: no repaint or message may reach it, only the device is stopped,
     // after the stop that was asked for has had its answers.
-    if (stopPoll_) binding_.await(stopPoll_);
+    for (const Nak_qel::PollHandle& poll : {startUpPoll_, stopPoll_})
+        if (poll) binding_.await(poll);
     if (binding_.bound() && !binding_.idle()) binding_.stop();
     binding_.unbind();
 }
@@ -150,11 +187,14 @@ bool AccumulationController::takeStop() {
 }
 
 bool AccumulationController::deliver() {
+    // Everything else was asked after the start-up.
+    const bool started = startUpPoll_ != nullptr;
+    if (started && !takeStartUp()) return false;
     const bool tick = tickPoll_ && !inTick_ && takeTick();
     const bool poll = batteryPoll_ && !inPoll_ && takePoll();
     // The stop was asked after them: it runs on the device's state they leave.
     const bool stopped = stopPoll_ && !tickPoll_ && !batteryPoll_ && takeStop();
-    return tick || poll || stopped;
+    return started || tick || poll || stopped;
 }
 
 void AccumulationController::completeStop() {
@@ -172,6 +212,12 @@ void AccumulationController::settle() {
 void AccumulationController::settlePolls() {
     // A command waits for them as it would have waited behind them: their answers are the
     // device's state before the command.
+    if (startUpPoll_ && !binding_.await(startUpPoll_)) {
+        // A stalled device answers the rest at once, as unbound.
+        startUpPoll_.reset();
+        afterBind(true);
+        afterStartUpBind();
+    }
     for (Nak_qel::PollHandle* poll : {&tickPoll_, &batteryPoll_}) {
         if (!*poll || (poll == &tickPoll_ ? inTick_ : inPoll_)) continue;
         if (!binding_.await(*poll)) poll->reset();
@@ -180,7 +226,7 @@ void AccumulationController::settlePolls() {
 }
 
 const std::string& AccumulationController::deviceStatus() {
-    for (const Nak_qel::PollHandle& poll : {tickPoll_, batteryPoll_, stopPoll_})
+    for (const Nak_qel::PollHandle& poll : {startUpPoll_, tickPoll_, batteryPoll_, stopPoll_})
         if (poll) binding_.pollState(poll);
     return binding_.lastFault();
 }
@@ -226,13 +272,21 @@ int64_t AccumulationController::indicationPeriodMs() const {
 void AccumulationController::rebind(const DriverEntry& entry) {
     settle();
     WaitCursor wait(ctx_.ui);
-    Frame_qel* s = spectrum();
-    if (s && !entry.moduleName.empty()) {
-        binding_.unbind();
-        const auto path = resolveDriverModule(entry.moduleName, ctx_.paths, ctx_.driverDirs);
-        binding_.bind(path, entry.moduleName, entry.par, ctx_.ui, ctx_.paths.workspace);
-        modulePath_ = binding_.bound() ? path : std::filesystem::path{};
-        deviceName_ = entry.moduleName;
+    bindModule(entry, false);
+    afterBind(spectrum() && !entry.moduleName.empty());
+}
+
+void AccumulationController::bindModule(const DriverEntry& entry, bool deferSetup) {
+    if (!spectrum() || entry.moduleName.empty()) return;
+    binding_.unbind();
+    const auto path = resolveDriverModule(entry.moduleName, ctx_.paths, ctx_.driverDirs);
+    binding_.bind(path, entry.moduleName, entry.par, ctx_.ui, ctx_.paths.workspace, deferSetup);
+    modulePath_ = binding_.bound() ? path : std::filesystem::path{};
+    deviceName_ = entry.moduleName;
+}
+
+void AccumulationController::afterBind(bool rebound) {
+    if (Frame_qel* s = spectrum(); s && rebound) {
         if (auto n = binding_.channelCount(); n && *n != s->channelCount) s->resize(*n);
         ctx_.document.peaks.clear();
         ctx_.document.notifyViews(TFrameDocument::kNotifyRevert);
@@ -637,7 +691,7 @@ std::optional<int> AccumulationController::pollCall(int32_t p) const {
 }
 
 int AccumulationController::poll(int32_t p) {
-    if (inPoll_ || stopPoll_ || !binding_.bound() || !takePoll()) return 0;
+    if (inPoll_ || stopPoll_ || startUpPoll_ || !binding_.bound() || !takePoll()) return 0;
     const std::optional<int> ordinal = pollCall(p);
     if (!ordinal) return 0;
     const Nak_qel::PollHandle poll = binding_.post({{*ordinal}, {}, {}});

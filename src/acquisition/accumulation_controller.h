@@ -101,8 +101,14 @@ class AccumulationController : public BatteryPollRequester {
     // Construction of the panel: binds the driver of `entry` (the binding message when that
     // fails), starts and stops an empty exposure and reads the battery twice. The panel's window
     // runs the 10 s poll timer itself.
+    //
+    // `postedStartUp` (the panel): the controller is in the posted-polls mode from the start,
+    // the calls after the module's loading go to the driver's worker in one go, and their part
+    // of the construction runs when their answers have come, through deliver(); until then the
+    // device counts as being bound (startingUp()).
     AccumulationController(AccumulationContext context, AccumulationSettings settings,
-                           const DriverEntry& entry);
+                           const DriverEntry& entry, bool postedStartUp = false);
+    bool startingUp() const { return startUpPoll_ != nullptr; }
     // A running accumulation is stopped; the binding is released.
     ~AccumulationController() override;
     AccumulationController(const AccumulationController&) = delete;
@@ -173,7 +179,7 @@ class AccumulationController : public BatteryPollRequester {
     // The file of the bound driver module, as found; empty when none is bound.
     const std::filesystem::path& modulePath() const { return modulePath_; }
     // Пуск/Стоп/Сброс are usable only with a bound driver, and not while a stop is on its way.
-    bool controlsEnabled() const { return bound() && !stopping(); }
+    bool controlsEnabled() const { return bound() && !stopping() && !startingUp(); }
     // Command 10026 (the dose-rate window) and 10027 (its settings).
     bool doseWindowCommandEnabled();
     bool doseSettingsCommandEnabled(bool doseWindowExists);
@@ -217,6 +223,13 @@ class AccumulationController : public BatteryPollRequester {
     Nak_qel::PollPlan tickPlan() const;
     // The ordinal the poll asks for, none when it skips.
     std::optional<int> pollCall(int32_t p) const;
+    // The module of `entry` loaded and bound, its set-up deferred or made.
+    void bindModule(const DriverEntry& entry, bool deferSetup);
+    // What binding does after the module's set-up, and what the construction does after it.
+    void afterBind(bool rebound);
+    void afterStartUpBind();
+    Nak_qel::PollPlan startUpPlan() const;
+    bool takeStartUp();
     // The calls of runStop(), the wait for idle as one step.
     Nak_qel::PollPlan stopPlan() const;
     void runStop();
@@ -283,7 +296,7 @@ class AccumulationController : public BatteryPollRequester {
     // ignored: otherwise the nested tick would smooth the spectrum before it is kept.
     bool inTick_ = false, inPoll_ = false;
     bool postedPolls_ = false;
-    Nak_qel::PollHandle tickPoll_, batteryPoll_, stopPoll_;
+    Nak_qel::PollHandle tickPoll_, batteryPoll_, stopPoll_, startUpPoll_;
     int32_t batteryPollArg_ = 0;
     // The clock when the tick was asked for: its plan and its run decide the same.
     int64_t tickMs_ = 0;

@@ -61,11 +61,14 @@ void Nak_qel::setAnswerNotifier(std::function<void()> notify) {
 Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
     if (!bound_ || !worker_ || plan.calls.empty()) return nullptr;
     auto poll = std::make_shared<Poll>();
-    poll->firstOrdinal = plan.calls.front();
+    poll->firstOrdinal = pendingSetup_ ? 5 : plan.calls.front();
+    std::function<void()> setup = std::move(pendingSetup_);
+    pendingSetup_ = nullptr;
     const Entry e = fn_;
     const auto scratch = scratch_;
     const std::chrono::milliseconds allowance = plan.idleWait;
-    auto task = [e, scratch, poll, plan = std::move(plan)] {
+    auto task = [e, scratch, poll, setup = std::move(setup), plan = std::move(plan)] {
+        if (setup) setup();
         auto invoke = [&](int ordinal) {
             Poll::Answer a{ordinal, 0, {}};
             switch (ordinal) {
@@ -87,6 +90,9 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
                     break;
                 case 17:
                     a.value = e.doseI(0);
+                    break;
+                case 20:
+                    e.start(0);
                     break;
                 case 22:
                     e.stop();
@@ -129,12 +135,12 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
         for (int ordinal : last != 0 ? plan.ifSet : plan.ifClear)
             invoke(ordinal);
     };
-    std::function<void()> after;
-    if (notifier_)
-        after = [n = notifier_] {
-            std::lock_guard<std::mutex> lock(n->m);
-            if (n->notify) n->notify();
-        };
+    // A notifier set after this post still hears of it.
+    if (!notifier_) notifier_ = std::make_shared<Notifier>();
+    std::function<void()> after = [n = notifier_] {
+        std::lock_guard<std::mutex> lock(n->m);
+        if (n->notify) n->notify();
+    };
     poll->worker = worker_.get();
     poll->ticket = worker_->post(std::move(task), std::move(after), allowance);
     if (!poll->ticket) {
@@ -196,7 +202,8 @@ std::string bindingFailureText(std::string_view moduleName) {
 }
 
 bool Nak_qel::bind(const std::filesystem::path& path, std::string_view displayName,
-                   const DRV_PAR& par, Interaction& ui, const std::filesystem::path& workspace) {
+                   const DRV_PAR& par, Interaction& ui, const std::filesystem::path& workspace,
+                   bool deferSetup) {
     unbind();
     error_.clear();
     faults_.clear();
@@ -253,15 +260,21 @@ bool Nak_qel::bind(const std::filesystem::path& path, std::string_view displayNa
     // The module sets itself up on its own thread: the simulator reads its scenario there.
     const auto setWorkspace = as<SetWorkspace>(module_.symbol("zev_driver_set_workspace"));
     const std::string dir = workspace.string();
-    call<int>(5, [e, par, setWorkspace, dir] {
+    pendingSetup_ = [e, par, setWorkspace, dir] {
         if (setWorkspace && !dir.empty()) setWorkspace(dir.c_str());
         e.setChannels(par.channels);
         e.setInterface(par.interfaceParameter);
         e.setFlag(par.flag);
         e.configure(par.channels, 0);
-        return 0;
-    });
+    };
+    if (!deferSetup) runPendingSetup();
     return true;
+}
+
+void Nak_qel::runPendingSetup() {
+    const std::function<void()> setup = std::move(pendingSetup_);
+    pendingSetup_ = nullptr;
+    call<int>(5, [setup] { return setup(), 0; });
 }
 
 void Nak_qel::unbind() {
@@ -271,6 +284,7 @@ void Nak_qel::unbind() {
     }
     bound_ = false;
     fn_ = {};
+    pendingSetup_ = nullptr;
     if (worker_ && worker_->stalled()) {
         // A call is still inside the module: neither the module nor its thread may go away
         // under it. Both are left to the end of the process.

@@ -50,8 +50,11 @@ class Nak_qel : public Obj {
     // (caption "QEL", exclamation icon) and false. Otherwise the module is set up with
     // ordinals 5 (channels), 8 (interface parameter), 9 (flag) and 30 (channels, 0).
     // `path` empty means the module was not found.
+    // `deferSetup`: the set-up calls are not made here but ahead of the next call or poll, on
+    // the worker like them, so that binding never waits on the module.
     bool bind(const std::filesystem::path& path, std::string_view displayName, const DRV_PAR& par,
-              Interaction& ui, const std::filesystem::path& workspace = {});
+              Interaction& ui, const std::filesystem::path& workspace = {},
+              bool deferSetup = false);
     // Ordinal 28, then the module is released.
     void unbind();
     bool bound() const { return bound_; }
@@ -186,9 +189,12 @@ class Nak_qel : public Obj {
     // The answer a replay holds for this call, if it planned it.
     std::optional<double> replayed(int ordinal);
     // Runs f on the worker; std::nullopt when unbound or the device stalled.
+    // The deferred set-up, ahead of a direct call.
+    void runPendingSetup();
     template <class R, class F>
     std::optional<R> call(int ordinal, const F& f) {
         if (!bound_ || !worker_) return std::nullopt;
+        if (pendingSetup_) runPendingSetup();
         if (replay_)
             if (const std::optional<double> v = replayed(ordinal)) return static_cast<R>(*v);
         auto out = std::make_shared<R>();
@@ -218,6 +224,7 @@ class Nak_qel : public Obj {
     std::shared_ptr<std::vector<int32_t>> scratch_;
     struct Notifier;
     std::shared_ptr<Notifier> notifier_;
+    std::function<void()> pendingSetup_;
     Poll* replay_ = nullptr;
     std::size_t replayPos_ = 0;
     int replayMisses_ = 0;

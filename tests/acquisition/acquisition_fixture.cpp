@@ -49,11 +49,11 @@ AccumulationRig::AccumulationRig() {
 }
 
 AccumulationController& AccumulationRig::make(const std::string& entryText,
-                                              AccumulationSettings settings) {
+                                              AccumulationSettings settings, bool postedStartUp) {
     const DriverEntry entry = parseDriverEntry(entryText, 0, 0);
     AccumulationContext ctx{document, kal,   stabilization, filter, dose,      speaker,
                             ui,       clock, host,          paths,  driverDirs};
-    controller = std::make_unique<AccumulationController>(ctx, settings, entry);
+    controller = std::make_unique<AccumulationController>(ctx, settings, entry, postedStartUp);
     controller->pause = [this](int ms) { advance(ms); };
     if (callTimeout) controller->binding().setCallTimeout(*callTimeout);
     return *controller;

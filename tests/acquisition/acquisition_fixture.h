@@ -92,7 +92,8 @@ struct AccumulationRig {
     AccumulationRig();
 
     // The controller bound to `entryText` (driver folders: the fake's and the simulator's).
-    AccumulationController& make(const std::string& entryText, AccumulationSettings settings = {});
+    AccumulationController& make(const std::string& entryText, AccumulationSettings settings = {},
+                                 bool postedStartUp = false);
 
     Frame_qel& spectrum() { return *document.getRecord(); }
 

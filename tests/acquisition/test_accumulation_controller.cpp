@@ -1019,6 +1019,68 @@ TEST_F(Accumulation, APostedStopMakesTheDirectCallsAndEndsTheSameWhenItsAnswersC
     }
 }
 
+TEST_F(Accumulation, APostedStartUpMakesTheDirectCallsAndEndsTheSameWhenItsAnswersCome) {
+    struct Case {
+        int16_t idle;   // at start
+        int questions;  // after a stop it reports idle after this many questions
+        int16_t channels;
+    };
+    struct Run {
+        std::vector<int> calls;
+        std::vector<int32_t> measured;
+        int32_t channels;
+        bool startingBeforeAnswers, usableBeforeAnswers, usable;
+        std::string shown;
+        int misses;
+    };
+    auto scenario = [](bool posted, const Case& k) {
+        AccumulationRig rig;
+        FakeDriver fake;
+        auto& st = fake.state();
+        st.idle = k.idle;
+        st.idleAfterStopQuestions = k.questions;
+        st.channels = k.channels;
+        st.writeCount = k.channels;
+        for (int i = 0; i < k.channels; ++i)
+            st.counts[i] = i % 7 + 2;
+        st.total = 300, st.live = 4, st.elapsed = 5;
+        auto& c = rig.make(kEntry, {}, posted);
+        Run run;
+        run.startingBeforeAnswers = c.startingUp();
+        run.usableBeforeAnswers = c.controlsEnabled();
+        for (int i = 0; i < 60000 && c.binding().busy(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        c.deliver();
+        EXPECT_FALSE(c.startingUp());
+        run.calls = fake.calls();
+        run.measured = rig.spectrum().measuredCounts;
+        run.channels = rig.spectrum().channelCount;
+        run.usable = c.controlsEnabled();
+        run.shown = c.indicators().count + "/" + c.indicators().time;
+        run.misses = c.binding().replayMisses();
+        return run;
+    };
+    for (const Case& k : {Case{1, 0, 1024}, Case{0, 2, 1024}, Case{0, 0, 512}}) {
+        SCOPED_TRACE(testing::Message() << k.idle << " " << k.questions << " " << k.channels);
+        const Run direct = scenario(false, k);
+        const Run posted = scenario(true, k);
+        EXPECT_FALSE(direct.startingBeforeAnswers);
+        EXPECT_TRUE(direct.usableBeforeAnswers);
+        EXPECT_TRUE(posted.startingBeforeAnswers);
+        EXPECT_FALSE(posted.usableBeforeAnswers);
+        EXPECT_EQ(contains(direct.calls, 22), k.idle == 0);
+        EXPECT_EQ(direct.channels, k.channels);
+        EXPECT_EQ(posted.calls, direct.calls);
+        EXPECT_EQ(posted.measured, direct.measured);
+        EXPECT_EQ(posted.channels, direct.channels);
+        EXPECT_EQ(posted.usable, direct.usable);
+        EXPECT_TRUE(posted.usable);
+        EXPECT_EQ(posted.shown, direct.shown);
+        EXPECT_EQ(direct.misses, 0);
+        EXPECT_EQ(posted.misses, 0);
+    }
+}
+
 TEST_F(Accumulation, ThePanelShowsTheRemainingExposureAndTheDeadTime) {
     struct Case {
         uint32_t elapsed, live;

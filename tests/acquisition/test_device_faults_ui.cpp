@@ -39,6 +39,9 @@ struct Panel {
         setup.driver = parseDriverEntry(kEntry, 0, 0);
         panel = std::make_unique<TDNakop>(setup);
         panel->show();
+        // The binding's answers come through the event loop.
+        for (int i = 0; i < 60000 && panel->controller().startingUp(); ++i)
+            QTest::qWait(1);
     }
     QString fault() const { return panel->findChild<QLabel*>("deviceFault")->text(); }
     Nak_qel& binding() { return panel->controller().binding(); }

@@ -53,8 +53,12 @@ struct Program {
         app = std::make_unique<QelApp>(ws.paths(), o);
         app->context().useClock(clock);
         app->start();
-        if (TDNakop* panel = app->accumulationPanel())
+        if (TDNakop* panel = app->accumulationPanel()) {
             panel->controller().binding().setCallTimeout(kSteppedCallTimeout);
+            // The binding's answers come through the event loop.
+            for (int i = 0; i < 60000 && panel->controller().startingUp(); ++i)
+                QTest::qWait(1);
+        }
     }
     // The indication timer's period passes on both clocks and the timer fires. The tick's calls
     // run ahead on the driver's worker and the tick itself runs on their answers: it is taken

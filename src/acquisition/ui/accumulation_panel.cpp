@@ -160,12 +160,15 @@ TDNakop::TDNakop(AccumulationPanelSetup setup, QWidget* parent)
                                 *setup_.filter,   *setup_.dose,     *setup_.speaker,
                                 *setup_.ui,       *setup_.clock,    *this,
                                 *setup_.paths,    setup_.driverDirs};
-    controller_ = std::make_unique<AccumulationController>(context, setup_.settings, setup_.driver);
-    // From here on no timer waits on the module: the answers come back through the event loop.
-    controller_->setPostedPolls(true);
+    // No call waits on the module, from the binding on: the answers come back through the
+    // event loop, and the first frame does not wait for a device that hangs at start.
+    controller_ =
+        std::make_unique<AccumulationController>(context, setup_.settings, setup_.driver, true);
     controller_->binding().setAnswerNotifier([this] {
         QMetaObject::invokeMethod(this, &TDNakop::deliverAnswers, Qt::QueuedConnection);
     });
+    // The start-up's answers may have come before the notifier was there.
+    QMetaObject::invokeMethod(this, &TDNakop::deliverAnswers, Qt::QueuedConnection);
     exposure_->setText(QString::fromStdString(controller_->exposureText()));
     pollTimer_->start(10000);
     connect(statusTimer_, &QTimer::timeout, this, [this] {
@@ -192,12 +195,20 @@ void TDNakop::deliverAnswers() {
     if (!controller_) return;
     // The dose readings come ten times a second: the panel itself changes only with its own.
     if (controller_->deliver()) refresh();
+    if (pendingRecovery_ && !controller_->startingUp()) {
+        const std::filesystem::path dir = std::move(*pendingRecovery_);
+        pendingRecovery_.reset();
+        offerRecovery(dir);
+    }
     if (doseWindow_ && !doseWindow_->isFinished()) doseWindow_->deliverReading();
     showDeviceStatus();
 }
 
 void TDNakop::showDeviceStatus() {
-    const QString text = QString::fromStdString(controller_->deviceStatus());
+    QString text = QString::fromStdString(controller_->deviceStatus());
+    if (text.isEmpty() && controller_->startingUp())
+        text = QStringLiteral("Модуль %1: подключение…")
+                   .arg(QString::fromStdString(setup_.driver.moduleName));
     if (text == fault_->text()) return;
     fault_->setText(text);
     fault_->setToolTip(text);
@@ -267,6 +278,11 @@ void TDNakop::refresh() {
 }
 
 bool TDNakop::offerRecovery(const std::filesystem::path& archiveDir) {
+    // The journal is the device's to judge once it is bound: the offer follows the answers.
+    if (controller_->startingUp()) {
+        pendingRecovery_ = archiveDir;
+        return false;
+    }
     setup_.ui->beginCommand();
     const bool taken = controller_->offerRecovery(archiveDir);
     refresh();

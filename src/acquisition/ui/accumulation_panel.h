@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "acquisition/accumulation_controller.h"
@@ -65,7 +66,8 @@ class TDNakop : public QWidget, public AccumulationHost {
 
     // Shows the controller's indicators and the usable buttons.
     void refresh();
-    // At start: an accumulation a crash interrupted is offered back (see the controller).
+    // At start: an accumulation a crash interrupted is offered back (see the controller); while
+    // the device is being bound, once it is (false then).
     bool offerRecovery(const std::filesystem::path& archiveDir);
 
     // AccumulationHost
@@ -105,6 +107,7 @@ class TDNakop : public QWidget, public AccumulationHost {
     QTimer* statusTimer_;  // notices a poll the device has not answered in time
     std::unique_ptr<AccumulationController> controller_;
     QPointer<TDozaDlg> doseWindow_;
+    std::optional<std::filesystem::path> pendingRecovery_;
 };
 
 }  // namespace zev
