@@ -30,14 +30,24 @@ bool DriverWorker::busy() const {
     return running_ || !queue_.empty();
 }
 
-std::shared_ptr<const DriverWorker::Ticket> DriverWorker::post(
-    std::function<void()> task, std::function<void()> after, std::chrono::milliseconds allowance) {
+void DriverWorker::expectWait(std::chrono::milliseconds allowance) {
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        since_ = std::chrono::steady_clock::now();
+        allowance_ = allowance;
+    }
+    // A waiter's deadline moves.
+    finished_.notify_all();
+}
+
+std::shared_ptr<const DriverWorker::Ticket> DriverWorker::post(std::function<void()> task,
+                                                               std::function<void()> after) {
     auto ticket = std::make_shared<Ticket>();
     {
         std::lock_guard<std::mutex> lock(m_);
         if (stalled_ || quit_) return nullptr;
         ticket->posted_ = std::chrono::steady_clock::now();
-        queue_.push_back(Task{std::move(task), std::move(after), ticket, allowance});
+        queue_.push_back(Task{std::move(task), std::move(after), ticket});
     }
     wake_.notify_one();
     return ticket;
@@ -95,7 +105,7 @@ void DriverWorker::loop() {
             queue_.pop_front();
             running_ = true;
             since_ = std::chrono::steady_clock::now();
-            allowance_ = task.allowance;
+            allowance_ = {};
         }
         task.run();
         {

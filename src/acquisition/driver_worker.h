@@ -36,11 +36,12 @@ class DriverWorker {
     // runs to its end there) or the worker is stalled by an earlier task.
     bool run(const std::function<void()>& task, std::chrono::milliseconds timeout);
     // Hands `task` over without waiting; null when the worker is stalled. `after` runs on the
-    // worker once the ticket says done (the owner's wake-up call). `allowance` is the time the
-    // task is known to take beyond a call's (a wait for the device inside it): it counts as
-    // stalled only that much later.
-    std::shared_ptr<const Ticket> post(std::function<void()> task, std::function<void()> after = {},
-                                       std::chrono::milliseconds allowance = {});
+    // worker once the ticket says done (the owner's wake-up call).
+    std::shared_ptr<const Ticket> post(std::function<void()> task,
+                                       std::function<void()> after = {});
+    // From inside a running task that now waits for the device on purpose: its time-out counts
+    // from now, `allowance` later.
+    void expectWait(std::chrono::milliseconds allowance);
     bool done(const Ticket& t) const;
     // Waits for a posted task; false, and the worker stalled, when the task running meanwhile
     // has not returned within `timeout` (and its allowance) of its start or of this call,
@@ -59,7 +60,6 @@ class DriverWorker {
     struct Task {
         std::function<void()> run, after;
         std::shared_ptr<Ticket> ticket;
-        std::chrono::milliseconds allowance{0};
     };
     // The running task's time-out has passed (m_ held).
     bool runningOverdue(std::chrono::steady_clock::time_point from,

@@ -66,8 +66,8 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
     pendingSetup_ = nullptr;
     const Entry e = fn_;
     const auto scratch = scratch_;
-    const std::chrono::milliseconds allowance = plan.idleWait;
-    auto task = [e, scratch, poll, setup = std::move(setup), plan = std::move(plan)] {
+    DriverWorker* const worker = worker_.get();
+    auto task = [e, scratch, poll, worker, setup = std::move(setup), plan = std::move(plan)] {
         if (setup) setup();
         auto invoke = [&](int ordinal) {
             Poll::Answer a{ordinal, 0, {}};
@@ -117,6 +117,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
                     break;
                 case kWaitIdle: {
                     a.ordinal = 24;
+                    worker->expectWait(plan.idleWait);
                     const auto begin = std::chrono::steady_clock::now();
                     while ((a.value = e.idle()) == 0 &&
                            std::chrono::steady_clock::now() - begin < plan.idleWait)
@@ -142,7 +143,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
         if (n->notify) n->notify();
     };
     poll->worker = worker_.get();
-    poll->ticket = worker_->post(std::move(task), std::move(after), allowance);
+    poll->ticket = worker_->post(std::move(task), std::move(after));
     if (!poll->ticket) {
         stallFault(poll->firstOrdinal);
         return nullptr;

@@ -97,7 +97,8 @@ class Nak_qel : public Obj {
     //
     // kWaitIdle in a plan is the wait for the device to report idle: ordinal 24 asked again
     // every `idlePause` until it answers nonzero or `idleWait` has passed; only its last answer
-    // is kept (the replayed wait asks once). The poll counts as stalled `idleWait` later.
+    // is kept (the replayed wait asks once). From the wait on, the poll counts as stalled
+    // `idleWait` later.
     static constexpr int kWaitIdle = -24;
     struct PollPlan {
         std::vector<int> calls, ifSet, ifClear;

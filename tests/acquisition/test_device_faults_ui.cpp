@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -24,7 +25,8 @@ namespace {
 const std::string kEntry = "libzev_fake_driver.so[1024:0,";
 
 struct Panel {
-    Panel() {
+    // `before` sets the device up ahead of the binding; `bound` waits for the binding's answers.
+    explicit Panel(const std::function<void(Panel&)>& before = {}, bool bound = true) {
         AccumulationPanelSetup setup;
         setup.document = &rig.document;
         setup.kal = &rig.kal;
@@ -37,10 +39,11 @@ struct Panel {
         setup.paths = &rig.paths;
         setup.driverDirs = rig.driverDirs;
         setup.driver = parseDriverEntry(kEntry, 0, 0);
+        if (before) before(*this);
         panel = std::make_unique<TDNakop>(setup);
         panel->show();
         // The binding's answers come through the event loop.
-        for (int i = 0; i < 60000 && panel->controller().startingUp(); ++i)
+        for (int i = 0; bound && i < 60000 && panel->controller().startingUp(); ++i)
             QTest::qWait(1);
     }
     QString fault() const { return panel->findChild<QLabel*>("deviceFault")->text(); }
@@ -173,6 +176,44 @@ class DeviceFaultsUiTest : public QObject {
         QVERIFY(!running);
         QVERIFY(!p.panel->controller().stopping());
         QCOMPARE(p.rig.spectrum().measuredCounts[7], 9);
+    }
+
+    void aDeviceHangingAtItsSetUpLeavesTheStartUpRunningAndNamesTheStall() {
+        Panel p([](Panel& q) { q.hold(5, true); }, false);
+        // The panel is there while the module's set-up hangs on the worker.
+        QVERIFY(p.panel->controller().startingUp());
+        QTRY_VERIFY(p.called(5));
+        bool fired = false, triggered = false;
+        QTimer::singleShot(0, [&] { fired = true; });
+        QAction action;
+        QObject::connect(&action, &QAction::triggered, [&] { triggered = true; });
+        QTimer::singleShot(0, &action, &QAction::trigger);
+        QTRY_VERIFY_WITH_TIMEOUT(fired && triggered, 5000);
+        QCOMPARE(p.fault(), QStringLiteral("Модуль libzev_fake_driver.so: подключение…"));
+        for (const char* name : {"button102", "button103", "button105"})
+            QVERIFY(!p.panel->findChild<QPushButton*>(name)->isEnabled());
+
+        p.rig.ui.expectMessage();
+        p.binding().setCallTimeout(std::chrono::milliseconds(100));
+        const QString stall = QStringLiteral(
+            "Спектрометр не отвечает: модуль libzev_fake_driver.so, операция 5 не ответила за "
+            "0.1 с");
+        QTRY_COMPARE_WITH_TIMEOUT(p.fault(), stall, 10000);
+        QTRY_COMPARE(p.rig.ui.messageCount(), 1);
+        QVERIFY(p.panel->controller().startingUp());
+
+        // The module returns: the binding completes as a direct one would have.
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        p.hold(5, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.panel->controller().startingUp(), 10000);
+        QTRY_COMPARE(p.fault(), QString());
+        for (const char* name : {"button102", "button103", "button105"})
+            QVERIFY(p.panel->findChild<QPushButton*>(name)->isEnabled());
+        const std::vector<int> calls = p.fake.calls();
+        const std::vector<int> head{5, 8, 9, 30, 32, 24, 25, 27, 26, 13, 20, 16, 16, 24};
+        QVERIFY(calls.size() >= head.size());
+        QVERIFY(std::equal(head.begin(), head.end(), calls.begin()));
+        QCOMPARE(p.binding().replayMisses(), 0);
     }
 
     void theDoseWindowShowsAnImpossibleReadingAsAFaultUntilASaneOne() {
