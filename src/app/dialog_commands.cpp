@@ -5,8 +5,8 @@
 #include <QMdiSubWindow>
 
 #include "activity/ui/activity_commands.h"
-#include "activity/ui/ak_prob.h"
-#include "activity/ui/ak_probg.h"
+#include "activity/ui/peak_activity_dialog.h"
+#include "activity/ui/peak_efficiency_dialog.h"
 #include "app/app_context.h"
 #include "app/doc_manager.h"
 #include "app/file_chooser.h"

@@ -26,8 +26,8 @@
 
 #include "acquisition/ui/accumulation_panel.h"
 #include "activity/ui/activity_commands.h"
-#include "activity/ui/ak_prob.h"
-#include "activity/ui/ak_probg.h"
+#include "activity/ui/peak_activity_dialog.h"
+#include "activity/ui/peak_efficiency_dialog.h"
 #include "app/about_dialog.h"
 #include "app/app_context.h"
 #include "app/app_setup.h"

@@ -9,9 +9,9 @@
 #include <deque>
 
 #include "activity/ui/activity_commands.h"
-#include "activity/ui/ak_ern.h"
-#include "activity/ui/ak_prob.h"
-#include "activity/ui/ak_probg.h"
+#include "activity/ui/natural_activity_dialog.h"
+#include "activity/ui/peak_activity_dialog.h"
+#include "activity/ui/peak_efficiency_dialog.h"
 #include "app/app_context.h"
 #include "app/app_setup.h"
 #include "app/dialog_commands.h"

@@ -3,10 +3,10 @@
 #include <QDialog>
 
 #include "activity/calibration_commands.h"
-#include "activity/ui/ak_ern.h"
-#include "activity/ui/ak_erng.h"
-#include "activity/ui/ak_prob.h"
-#include "activity/ui/ak_probg.h"
+#include "activity/ui/natural_activity_dialog.h"
+#include "activity/ui/natural_calibration_dialog.h"
+#include "activity/ui/peak_activity_dialog.h"
+#include "activity/ui/peak_efficiency_dialog.h"
 #include "platform/ui/command_ids.h"
 #include "spectrum/spectrum_document.h"
 #include "spectrum/standard_buffers.h"

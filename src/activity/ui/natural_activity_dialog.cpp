@@ -1,4 +1,4 @@
-#include "activity/ui/ak_ern.h"
+#include "activity/ui/natural_activity_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

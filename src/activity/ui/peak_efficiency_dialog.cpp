@@ -1,4 +1,4 @@
-#include "activity/ui/ak_probg.h"
+#include "activity/ui/peak_efficiency_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

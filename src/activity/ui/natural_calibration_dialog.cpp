@@ -1,4 +1,4 @@
-#include "activity/ui/ak_erng.h"
+#include "activity/ui/natural_calibration_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

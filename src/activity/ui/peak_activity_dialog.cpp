@@ -1,4 +1,4 @@
-#include "activity/ui/ak_prob.h"
+#include "activity/ui/peak_activity_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>
