@@ -20,10 +20,10 @@
 
 #include "acquisition/ui/accumulation_panel.h"
 #include "app/app_setup.h"
+#include "app/application.h"
 #include "app/doc_manager.h"
 #include "app/main_frame.h"
-#include "app/qel_app.h"
-#include "dose/ui/tdoza_dlg.h"
+#include "dose/ui/dose_window.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
 #include "platform/profile.h"

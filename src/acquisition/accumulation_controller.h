@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "acquisition/accumulation_journal.h"
+#include "acquisition/driver_binding.h"
 #include "acquisition/driver_entry.h"
-#include "acquisition/nak_qel.h"
 #include "dose/dose_device.h"
 
 namespace zev {

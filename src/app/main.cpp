@@ -7,9 +7,9 @@
 #include "acquisition/driver_entry.h"
 #include "app/app_context.h"
 #include "app/app_setup.h"
+#include "app/application.h"
 #include "app/first_frame_probe.h"
 #include "app/main_frame.h"
-#include "app/qel_app.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {

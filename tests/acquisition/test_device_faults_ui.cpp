@@ -16,7 +16,7 @@
 
 #include "acquisition/ui/accumulation_panel.h"
 #include "acquisition_fixture.h"
-#include "dose/ui/tdoza_dlg.h"
+#include "dose/ui/dose_window.h"
 
 namespace zev::test {
 

@@ -20,11 +20,11 @@
 
 #include "app/app_context.h"
 #include "app/app_setup.h"
+#include "app/application.h"
 #include "app/archive_dir_dialog.h"
 #include "app/buffer_drag.h"
 #include "app/dialog_commands.h"
 #include "app/main_frame.h"
-#include "app/qel_app.h"
 #include "app/tool_box.h"
 #include "app_test_support.h"
 #include "interchange/spectrum_io.h"

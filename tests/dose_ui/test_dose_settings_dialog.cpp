@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dose/dose_state.h"
-#include "dose/ui/adnas_doza.h"
+#include "dose/ui/dose_settings_dialog.h"
 #include "dose_ui_support.h"
 #include "platform/profile.h"
 #include "support/scripted_interaction.h"

@@ -14,7 +14,7 @@
 #include "dose/dose_state.h"
 #include "dose/ui/beeper_timer.h"
 #include "dose/ui/dose_trend_plot.h"
-#include "dose/ui/tdoza_dlg.h"
+#include "dose/ui/dose_window.h"
 #include "dose_ui_support.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"

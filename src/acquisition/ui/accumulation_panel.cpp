@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "dose/ui/adnas_doza.h"
-#include "dose/ui/tdoza_dlg.h"
+#include "dose/ui/dose_settings_dialog.h"
+#include "dose/ui/dose_window.h"
 #include "platform/interaction.h"
 #include "platform/paths.h"
 #include "platform/ui/command_ids.h"

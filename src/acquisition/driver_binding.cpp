@@ -1,4 +1,4 @@
-#include "acquisition/nak_qel.h"
+#include "acquisition/driver_binding.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "dose/ui/adnas_doza.h"
+#include "dose/ui/dose_settings_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "acquisition/nak_qel.h"
+#include "acquisition/driver_binding.h"
 #include "acquisition_fixture.h"
 
 namespace zev {

@@ -1,4 +1,4 @@
-#include "app/qel_app.h"
+#include "app/application.h"
 
 #include <QAction>
 #include <QApplication>

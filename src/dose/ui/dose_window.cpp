@@ -1,4 +1,4 @@
-#include "dose/ui/tdoza_dlg.h"
+#include "dose/ui/dose_window.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
