@@ -669,6 +669,9 @@ void AccumulationController::reset() {
                                      Icon::Exclamation);
     resetQuestionOpen_ = false;
     if (a != Answer::Yes) return;
+    // The timers went on behind the question: what they asked was answered before the clear
+    // and is taken now, so it cannot come back over the cleared counts.
+    settle();
     // The user threw the data away: nothing is left to take back or to continue (a running
     // accumulation journals its new start at the next period).
     endJournal();

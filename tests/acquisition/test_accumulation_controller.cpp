@@ -945,6 +945,43 @@ TEST_F(Accumulation, PostedTicksAndPollsMakeTheDirectCallsAndShowOnlyWhatHasCome
     EXPECT_EQ(c.indicators().count, "70");
 }
 
+// The indication timer goes on behind the question: a tick posted then was answered by the
+// device before the clear, and must not bring the thrown-away counts back once it is delivered.
+TEST_F(Accumulation, ATickPostedWhileTheResetQuestionIsUpDoesNotBringTheOldCountsBack) {
+    auto& c = rig.make(kEntry);
+    c.setPostedPolls(true);
+    c.setExposureText("1000");
+    c.start();
+    auto& st = fake.state();
+    auto settleDown = [&] {
+        for (int i = 0; i < 60000 && c.binding().busy(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (int i = 0; i < 1024; ++i)
+        st.counts[i] = 7;
+    st.idle = 0;
+    st.total = 5449, st.live = 5, st.elapsed = 5;
+    rig.ui.whileShown = [&] {
+        c.tick();
+        settleDown();
+        // What the device holds once the clear has run.
+        for (int i = 0; i < 1024; ++i)
+            st.counts[i] = 0;
+        st.total = 0, st.live = 0, st.elapsed = 0;
+    };
+    rig.ui.expectMessage(Answer::Yes);
+    c.reset();
+    rig.ui.whileShown = nullptr;
+    settleDown();
+    c.deliver();
+    EXPECT_EQ(c.indicators().count, "0");
+    const std::string& time = c.indicators().time;
+    EXPECT_EQ(time.substr(time.find_first_not_of(' ')), "0");
+    EXPECT_TRUE(std::all_of(rig.spectrum().measuredCounts.begin(),
+                            rig.spectrum().measuredCounts.end(), [](int32_t v) { return v == 0; }));
+    EXPECT_EQ(c.binding().replayMisses(), 0);
+}
+
 TEST_F(Accumulation, APostedStopMakesTheDirectCallsAndEndsTheSameWhenItsAnswersCome) {
     struct Case {
         bool running;   // the device still accumulates when Стоп comes

@@ -13,6 +13,7 @@ Answer ScriptedInteraction::message(std::string_view text, std::string_view capt
     call.buttons = buttons;
     call.icon = icon;
     calls_.push_back(call);
+    if (whileShown) whileShown();
     if (!answers_.empty()) {
         Answer a = answers_.front();
         answers_.pop_front();

@@ -2,6 +2,7 @@
 // A scripted stand-in for the user: records every call and answers from a queue. A message that
 // the test did not script fails the test, so an unexpected box is never silently accepted.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class ScriptedInteraction : public Interaction {
     void expectInput(std::optional<std::string> reply) { inputs_.push_back(std::move(reply)); }
     // Accept any number of messages with this answer instead of failing on unscripted ones.
     void allowAnyMessages(Answer answer = Answer::Ok) { permissive_ = answer; }
+    // Runs while a message box is up, as the program's timers go on firing behind a modal box.
+    std::function<void()> whileShown;
 
     Answer message(std::string_view text, std::string_view caption, Buttons buttons,
                    Icon icon) override;
