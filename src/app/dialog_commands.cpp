@@ -82,6 +82,7 @@ DialogCommands::DialogCommands(AppContext& ctx, DocManager& docs, MainFrame& fra
     ProtocolSetup ps;
     ps.paths = &ctx_.paths;
     ps.ui = &ctx_.ui;
+    ps.clock = ctx_.clock;
     ps.entry = [this](bool detailed) { return protocolEntryFor(*ctx_.analysis, detailed); };
     ps.document = [this](int i) { return docs_.standardDocument(i); };
     ps.placeView = [this](ADProtViev& v) {

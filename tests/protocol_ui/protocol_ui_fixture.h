@@ -66,6 +66,7 @@ struct ProtocolUiFixture {
 
         setup.paths = &paths;
         setup.ui = &ui;
+        setup.clock = &clock;
         setup.entry = [this](bool detailed) {
             return makeProtocolEntry(results, docs[kBufSignal].get(), docs[kBufFon].get(),
                                      docs[kBufSignalFon].get(), detailed, paths, clock);

@@ -496,8 +496,12 @@ void TestProtocolDialogs::unsavedTextIsJournaledAndOfferedBackAfterACrash() {
         QVERIFY(!std::filesystem::exists(journal));
         view->setPlainText("Образец 7: не сохранено\n");
         view->setModified(true);
+        f.clock.wall = 1711108800;  // the program's clock, not the machine's, stamps the journal
         session.journalNow();
         QVERIFY(std::filesystem::exists(journal));
+        const auto kept = readProtocolJournal(readBytes(journal));
+        QVERIFY(kept);
+        QCOMPARE(static_cast<long long>(kept->savedAt), 1711108800LL);
         // The session ends without saving, as a crash would end it (the view is not asked).
         delete view;
     }

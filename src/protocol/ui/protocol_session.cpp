@@ -1,5 +1,7 @@
 #include "protocol/ui/protocol_session.h"
 
+#include "platform/clock.h"
+
 #include <QDialog>
 #include <QTextDocument>
 #include <QTimer>
@@ -76,7 +78,7 @@ ADProtViev* ProtocolSession::open() {
 
 void ProtocolSession::journalNow() {
     if (!journal_ || !view_) return;
-    journal_->update(view_->isModified(), view_->text(), std::time(nullptr));
+    journal_->update(view_->isModified(), view_->text(), setup_.clock->wallTime());
 }
 
 bool ProtocolSession::offerRecovery() {

@@ -25,6 +25,7 @@ class Interaction;
 class ProtocolPrinter;
 class TFrameDocument;
 struct Paths;
+class Clock;
 
 // The options of the dialog; on the first use the three parts are on, "Подробно" off.
 struct ProtocolOptions {
@@ -37,6 +38,7 @@ struct ProtocolOptions {
 struct ProtocolSetup {
     const Paths* paths = nullptr;  // required
     Interaction* ui = nullptr;     // required
+    const Clock* clock = nullptr;  // required: the time of the journal of unsaved text
     // Required: the entry of "Добавить" ("Подробно" on or off) for the standard documents and
     // the activity results; the host makes it the way the headless analysis makes it.
     std::function<ProtocolEntry(bool detailed)> entry;
