@@ -24,6 +24,17 @@ namespace {
 
 const std::string kEntry = "libzev_fake_driver.so[1024:0,";
 
+// While a module call hangs, the program's event loop goes on: a timer fires and a menu action
+// triggers.
+bool eventLoopRuns() {
+    bool fired = false, triggered = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    QAction action;
+    QObject::connect(&action, &QAction::triggered, [&] { triggered = true; });
+    QTimer::singleShot(0, &action, &QAction::trigger);
+    return QTest::qWaitFor([&] { return fired && triggered; }, 5000);
+}
+
 struct Panel {
     // `before` sets the device up ahead of the binding; `bound` waits for the binding's answers.
     explicit Panel(const std::function<void(Panel&)>& before = {}, bool bound = true) {
@@ -84,13 +95,7 @@ class DeviceFaultsUiTest : public QObject {
         p.fake.clearLog();
         p.hold(24, true);
         QTRY_VERIFY(p.called(24));  // a tick is inside the module now
-        // The loop goes on: a timer fires and a menu action triggers while the call hangs.
-        bool fired = false, triggered = false;
-        QTimer::singleShot(0, [&] { fired = true; });
-        QAction action;
-        QObject::connect(&action, &QAction::triggered, [&] { triggered = true; });
-        QTimer::singleShot(0, &action, &QAction::trigger);
-        QTRY_VERIFY_WITH_TIMEOUT(fired && triggered, 5000);
+        QVERIFY(eventLoopRuns());
         QVERIFY(p.binding().stalled() == false);
         st.total = 900;  // what the hanging tick will see; nothing of it may show yet
         QTest::qWait(50);
@@ -131,12 +136,7 @@ class DeviceFaultsUiTest : public QObject {
         p.hold(22, true);
         QTest::mouseClick(stop, Qt::LeftButton);
         QTRY_VERIFY(p.called(22));  // the stop is inside the module now
-        bool fired = false, triggered = false;
-        QTimer::singleShot(0, [&] { fired = true; });
-        QAction action;
-        QObject::connect(&action, &QAction::triggered, [&] { triggered = true; });
-        QTimer::singleShot(0, &action, &QAction::trigger);
-        QTRY_VERIFY_WITH_TIMEOUT(fired && triggered, 5000);
+        QVERIFY(eventLoopRuns());
         QVERIFY(p.panel->controller().stopping());
         QCOMPARE(stop->text(), QStringLiteral("Стоп…"));
         for (QPushButton* b : {start, stop, reset})
@@ -183,12 +183,7 @@ class DeviceFaultsUiTest : public QObject {
         // The panel is there while the module's set-up hangs on the worker.
         QVERIFY(p.panel->controller().startingUp());
         QTRY_VERIFY(p.called(5));
-        bool fired = false, triggered = false;
-        QTimer::singleShot(0, [&] { fired = true; });
-        QAction action;
-        QObject::connect(&action, &QAction::triggered, [&] { triggered = true; });
-        QTimer::singleShot(0, &action, &QAction::trigger);
-        QTRY_VERIFY_WITH_TIMEOUT(fired && triggered, 5000);
+        QVERIFY(eventLoopRuns());
         QCOMPARE(p.fault(), QStringLiteral("Модуль libzev_fake_driver.so: подключение…"));
         for (const char* name : {"button102", "button103", "button105"})
             QVERIFY(!p.panel->findChild<QPushButton*>(name)->isEnabled());
