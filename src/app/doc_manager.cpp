@@ -18,6 +18,7 @@
 #include "app/buffer_drag.h"
 #include "app/command_table.h"
 #include "app/file_chooser.h"
+#include "interchange/russian_text.h"
 #include "interchange/spectrum_io.h"
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
@@ -228,9 +229,10 @@ std::optional<DocManager::ReadFile> DocManager::readFile(const std::filesystem::
     ctx_.spectrumEnv.newSpectrumCounter = counter;
     ImportResult read = importSpectra(*bytes, p, *out.doc->getRecord());
     if (!read) {
-        ctx_.ui.message(cformat("Невозможно загрузить файл %s\nФормат %s: %s", p.string().c_str(),
-                                spectrumFormatName(format), read.message().c_str()),
-                        "QEL", Buttons::Ok, Icon::Exclamation);
+        ctx_.ui.message(
+            cformat("Невозможно загрузить файл %s\nФормат %s: %s", p.string().c_str(),
+                    spectrumFormatName(format), russianImportText(read.message()).c_str()),
+            "QEL", Buttons::Ok, Icon::Exclamation);
         return std::nullopt;
     }
     SpectrumImport& imp = *read;
@@ -249,7 +251,8 @@ std::optional<DocManager::ReadFile> DocManager::readFile(const std::filesystem::
         } else {
             QStringList items;
             for (std::size_t i = 0; i < imp.spectra.size(); ++i)
-                items << QString::fromStdString(measurementLabel(imp.spectra, i));
+                items << QString::fromStdString(
+                    russianImportText(measurementLabel(imp.spectra, i)));
             const auto chosen =
                 pickMeasurement ? pickMeasurement(items, static_cast<int>(k)) : std::nullopt;
             if (!chosen || *chosen < 0 || *chosen >= items.size()) return std::nullopt;
@@ -266,7 +269,7 @@ std::optional<DocManager::ReadFile> DocManager::readFile(const std::filesystem::
         std::string text = cformat("Файл %s, формат %s:", p.filename().string().c_str(),
                                    spectrumFormatName(format));
         for (const std::string& n : notes)
-            text += "\n" + n;
+            text += "\n" + russianImportText(n);
         ctx_.ui.message(text, "Предупреждение", Buttons::Ok, Icon::Information);
     }
     return out;
@@ -620,7 +623,7 @@ void DocManager::saveAs(TFrameDocument& doc) {
             std::string text = cformat("Файл %s записан; формат %s:", p.filename().string().c_str(),
                                        spectrumFormatName(format));
             for (const std::string& l : losses)
-                text += "\n" + l;
+                text += "\n" + russianImportText(l);
             ctx_.ui.message(text, "Предупреждение", Buttons::Ok, Icon::Information);
         }
     }

@@ -681,7 +681,7 @@ class TestShell : public QObject {
         };
         shell.loadInto(kBufSignal, pair);
         QCOMPARE(int(offered.size()), 1);
-        QCOMPARE(offered[0].value(0), QStringLiteral("1 of 2 (Sample1, Background)"));
+        QCOMPARE(offered[0].value(0), QStringLiteral("1 из 2 (Sample1, Background)"));
         QCOMPARE(shell.buffer(kBufSignal).record()->liveTime, 898u);
 
         // A file dropped on a tool box button goes into that button's window.
@@ -716,7 +716,8 @@ class TestShell : public QObject {
                  shell.buffer(kBufSignal).record()->measuredCounts);
         QCOMPARE(opened->record()->liveTime, 898u);
 
-        // A malformed file names its format and the reason, and leaves no window.
+        // A malformed file names its format and the reason, in the windows' language, and leaves
+        // no window.
         const auto bad = arch / "bad.n42";
         QVERIFY(writeFileAtomic(bad, "<RadInstrumentData><RadMeasurement>"));
         const qsizetype windows = shell.frame().mdiArea()->subWindowList().size();
@@ -724,7 +725,8 @@ class TestShell : public QObject {
         shell.frame().filesDropped({QString::fromStdString(bad.string())});
         QCOMPARE(shell.ui.messages().back().caption, std::string("QEL"));
         QVERIFY(shell.ui.messages().back().text.rfind(
-                    cformat("Невозможно загрузить файл %s\nФормат N42: the file is not well-formed",
+                    cformat("Невозможно загрузить файл %s\nФормат N42: файл не является правильным "
+                            "документом XML",
                             bad.string().c_str()),
                     0) == 0);
         QCOMPARE(shell.frame().mdiArea()->subWindowList().size(), windows);

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <numeric>
 
+#include <regex>
+
+#include "interchange/russian_text.h"
 #include "interchange/spectrum_io.h"
 #include "platform/atomic_file.h"
 
@@ -26,6 +29,17 @@ Frame_qel blank() {
 
 ImportResult importFile(const std::string& name) {
     return importSpectra(fileBytes(name), name, blank());
+}
+
+// The windows show the readers' words in Russian: what is left in Latin letters, apart from
+// element names the file gave and the XML parser's own description, is an untranslated text.
+::testing::AssertionResult russianWording(const std::string& english) {
+    static const std::regex fileParts(R"(<[^>]*>|\(байт -?\d+: .*\))");
+    static const std::regex word("[a-z]{3,}");
+    const std::string ru = russianImportText(english);
+    if (std::regex_search(std::regex_replace(ru, fileParts, ""), word))
+        return ::testing::AssertionFailure() << "untranslated: " << ru;
+    return ::testing::AssertionSuccess();
 }
 
 TEST(RealInterchangeFiles, OneMeasurementReadsTheSameFromChnSpeAndN42) {
@@ -327,6 +341,7 @@ TEST(InterchangeImport, MalformedFilesGiveAReasonAndNothingElse) {
         EXPECT_FALSE(imp.ok());
         EXPECT_EQ(imp.status(), LoadStatus::BadFormat);
         EXPECT_NE(imp.message().find(k.error), std::string::npos) << imp.message();
+        EXPECT_TRUE(russianWording(imp.message()));
     }
 }
 
@@ -350,6 +365,35 @@ TEST(InterchangeImport, A16384ChannelFileIsSummedByTwoWithANote) {
     EXPECT_NEAR(r.energyTable[8191], 16382 * 0.25e-3, 1e-6);
     ASSERT_EQ(imp.notes().warnings.size(), 1u);
     EXPECT_NE(imp.notes().warnings[0].find("16384 channels"), std::string::npos);
+    EXPECT_EQ(russianImportText(imp.notes().warnings[0]),
+              "в файле 16384 каналов: каждые 2 соседних канала сложены в один, всего 8192");
+}
+
+TEST(InterchangeImport, NotesAndLabelsHaveTheirRussianWording) {
+    const ImportResult bare =
+        importSpectra("$SPEC_ID:\n\n$DATA:\n0 3\n1\n2\n3\n4\n", "a.spe", blank());
+    ASSERT_TRUE(bare.ok()) << bare.message();
+    std::vector<std::string> texts = bare.notes().warnings;
+    texts.push_back(bare.notes().scaleWarning);
+    EXPECT_GE(texts.size(), 3u);  // no live time, no date, no calibration
+    Frame_qel negative = sample(64);
+    negative.measuredCounts[1] = -1;
+    negative.points.count = 5;
+    for (SpectrumFormat f : {SpectrumFormat::Chn, SpectrumFormat::Spe})
+        for (const std::string& l : writeLosses(negative, f))
+            texts.push_back(l);
+    const std::string two = n42With(measurement(">1 2 3 4", "PT1S") + measurement(">1 2 3 4", ""));
+    const ImportResult pair = importSpectra(two, "two.n42", blank());
+    ASSERT_TRUE(pair.ok()) << pair.message();
+    for (const std::string& n : pair.notes().warnings)
+        texts.push_back(n);
+    for (const std::string& t : texts)
+        EXPECT_TRUE(russianWording(t)) << t;
+    EXPECT_EQ(russianImportText("spectrum 2: the file gives no live time: it is taken as 0"),
+              "спектр 2: в файле нет живого времени: оно принято равным 0");
+    EXPECT_EQ(russianImportText(measurementLabel(pair->spectra, 1)), "2 из 2 (M1, Foreground)");
+    // A text without a Russian wording is shown as it is rather than lost.
+    EXPECT_EQ(russianImportText("something new"), "something new");
 }
 
 TEST(InterchangeImport, TheFormatIsKnownByItsBytesBeforeItsName) {
