@@ -165,7 +165,7 @@ SpectrumResult parseCsv(std::string_view text, const Frame_qel& record) {
             energy = parseNumber(f[1]);
             if (!energy) return fail(cformat("line %d: the energy is not a number", lineNo));
         }
-        if (*ch < 0 || *ch >= Frame_qel::kMaxChannels)
+        if (*ch < 0 || *ch >= kMaxFileChannels)
             return fail(cformat("line %d: channel %lld is outside the spectrum", lineNo,
                                 static_cast<long long>(*ch)));
         rows.push_back({*ch, {energy, static_cast<int32_t>(*counts)}});
@@ -176,27 +176,40 @@ SpectrumResult parseCsv(std::string_view text, const Frame_qel& record) {
     for (const auto& r : rows)
         maxChannel = std::max(maxChannel, r.first);
     const int64_t n = channels.value_or(maxChannel + 1);
-    if (!channelCountFits(n)) return fail(channelCountError(n));
+    if (n < Frame_qel::kMinChannels || n > kMaxFileChannels) return fail(channelCountError(n));
     if (maxChannel >= n)
         return fail(cformat("channel %lld is beyond the %lld channels the file declares",
                             static_cast<long long>(maxChannel), static_cast<long long>(n)));
-    const int N = static_cast<int>(n);
 
-    std::vector<int32_t> counts(static_cast<std::size_t>(N), 0);
-    std::vector<bool> seen(static_cast<std::size_t>(N), false);
-    std::vector<std::pair<double, double>> energies;
+    std::vector<int64_t> raw(static_cast<std::size_t>(n), 0);
+    std::vector<bool> seen(static_cast<std::size_t>(n), false);
     for (const auto& [ch, v] : rows) {
         if (seen[static_cast<std::size_t>(ch)])
             return fail(cformat("channel %lld is given twice", static_cast<long long>(ch)));
         seen[static_cast<std::size_t>(ch)] = true;
-        counts[static_cast<std::size_t>(ch)] = v.second;
-        if (v.first) energies.push_back({double(ch), *v.first});
+        raw[static_cast<std::size_t>(ch)] = v.second;
     }
+    // A table longer than a record is summed down as the other formats are; its channel numbers
+    // (rows and scale points) then count in groups of `binning`.
+    int binning = 1;
+    std::string why;
+    const auto fitted = fitChannels(raw, binning, why);
+    if (!fitted) return fail(why);
+    if (binning > 1) {
+        rep.warnings.push_back(binningNote(raw.size(), binning));
+        for (Reper& p : points)
+            p.channel /= static_cast<float>(binning);
+    }
+    const std::vector<int32_t>& counts = *fitted;
+    const int N = static_cast<int>(counts.size());
+    std::vector<std::pair<double, double>> energies;
+    for (const auto& [ch, v] : rows)
+        if (v.first) energies.push_back({double(ch) / binning, *v.first});
 
     std::optional<Repers> scale;
     if (!points.empty()) {
         Repers list;
-        list.pointChannels = static_cast<int16_t>(pointChannels.value_or(N));
+        list.pointChannels = static_cast<int16_t>(binning > 1 ? N : pointChannels.value_or(N));
         list.upperChannel = upperChannel.value_or(defaultUpperChannel(record, N));
         list.reserveValue = reserveValue.value_or(20.0f);
         for (const Reper& p : points)

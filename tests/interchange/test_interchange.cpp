@@ -11,6 +11,7 @@
 #include "interchange/russian_text.h"
 #include "interchange/spectrum_io.h"
 #include "platform/atomic_file.h"
+#include "platform/numbers.h"
 
 namespace zev {
 namespace {
@@ -394,6 +395,31 @@ TEST(InterchangeImport, NotesAndLabelsHaveTheirRussianWording) {
     EXPECT_EQ(russianImportText(measurementLabel(pair->spectra, 1)), "2 из 2 (M1, Foreground)");
     // A text without a Russian wording is shown as it is rather than lost.
     EXPECT_EQ(russianImportText("something new"), "something new");
+}
+
+TEST(InterchangeImport, A16384ChannelTableIsSummedByTwoAsTheOtherFormatsAre) {
+    // Two columns (the workspace's scale follows) and three (the energies give the scale).
+    for (const bool withEnergy : {false, true}) {
+        SCOPED_TRACE(withEnergy ? "channel,energy,counts" : "channel,counts");
+        std::string table = "channel,counts\r\n";
+        for (int i = 0; i < 16384; ++i)
+            table += withEnergy ? cformat("%d,%.6f,%d\r\n", i, i * 0.25e-3, i % 5)
+                                : cformat("%d,%d\r\n", i, i % 5);
+        const ImportResult imp = importSpectra(table, "big.csv", blank());
+        ASSERT_TRUE(imp.ok()) << imp.message();
+        const Frame_qel& r = imp->spectra[0].record;
+        ASSERT_EQ(r.channelCount, 8192);
+        EXPECT_EQ(r.measuredCounts[0], 0 + 1);
+        EXPECT_EQ(r.measuredCounts[1], 2 + 3);
+        EXPECT_EQ(r.integral, 16384u / 5 * 10 + (0 + 1 + 2 + 3));
+        if (withEnergy) {
+            EXPECT_NEAR(r.energyTable[8191], 16382 * 0.25e-3, 1e-6);
+        }
+        bool noted = false;
+        for (const std::string& w : imp.notes().warnings)
+            noted = noted || w.find("16384 channels") != std::string::npos;
+        EXPECT_TRUE(noted);
+    }
 }
 
 TEST(InterchangeImport, TheFormatIsKnownByItsBytesBeforeItsName) {
