@@ -19,6 +19,7 @@ namespace zev {
 namespace {
 
 constexpr const char* kErrorCaption = "Ошибка";
+constexpr const char* kMeasurementEnded = "измерение окончено";
 
 // The first `n` bytes of a field's text, as the edit controls were read.
 std::string_view fieldPrefix(std::string_view text, std::size_t n) {
@@ -254,19 +255,22 @@ void DoseMeasurement::setAlarmLevel(double s) {
     if (s > state_.Lim3) level = 3;
     state_.AlarmLevel = level;
     if (level == recordedLevel_) return;
+    recordedLevel_ = level;
+    logAlarmLevel(cformat("%s, канал %s, %.3f мкЗв/час", std::string(alarmLevelName(level)).c_str(),
+                          std::string(channelName(state_.DoseChannel)).c_str(), s));
+}
+
+void DoseMeasurement::logAlarmLevel(const std::string& what) {
     // Every change of the level is recorded with its time: a PC without a speaker would
     // otherwise keep no trace of an alarm.
-    recordedLevel_ = level;
     const std::time_t now = clock_.wallTime();
     std::tm t{};
     localtime_r(&now, &t);
     if (alarmLog_.size() > kMaxLines - 1) alarmLog_.pop_front();
-    alarmLog_.push_back(cformat("%s.%s %s:%s:%s\tУровень тревоги: %s, канал %s, %.3f мкЗв/час",
-                                twoDigits(t.tm_mday).c_str(), twoDigits(t.tm_mon + 1).c_str(),
-                                twoDigits(t.tm_hour).c_str(), twoDigits(t.tm_min).c_str(),
-                                twoDigits(t.tm_sec).c_str(),
-                                std::string(alarmLevelName(level)).c_str(),
-                                std::string(channelName(state_.DoseChannel)).c_str(), s));
+    alarmLog_.push_back(cformat("%s.%s %s:%s:%s\tУровень тревоги: %s", twoDigits(t.tm_mday).c_str(),
+                                twoDigits(t.tm_mon + 1).c_str(), twoDigits(t.tm_hour).c_str(),
+                                twoDigits(t.tm_min).c_str(), twoDigits(t.tm_sec).c_str(),
+                                what.c_str()));
     ++alarmLogRevision_;
 }
 
@@ -313,8 +317,14 @@ DoseMeasurement::TickResult DoseMeasurement::tick(bool windowVisible) {
         return TickResult::Closed;
     }
     if (!running_) {
+        // The level falls with the end of the measurement as it would with a low reading: the
+        // log says so, or the next alarm would follow the last one as if it had never ended.
         state_.AlarmLevel = 0;
-        recordedLevel_ = 0;
+        if (recordedLevel_ != 0) {
+            recordedLevel_ = 0;
+            logAlarmLevel(
+                cformat("%s, %s", std::string(alarmLevelName(0)).c_str(), kMeasurementEnded));
+        }
         return TickResult::Running;
     }
     double s = 0.0;

@@ -116,7 +116,8 @@ class DoseMeasurement {
     uint64_t trendRevision() const { return trendRevision_; }
 
     // Every change of the alarm level while measuring, with its time: "dd.mm hh:mm:ss\t
-    // Уровень тревоги: II, канал I, 0.853 мкЗв/час". Kept beside the exposure lines (whose
+    // Уровень тревоги: II, канал I, 0.853 мкЗв/час", and its fall when the measurement ends
+    // ("... Уровень тревоги: нет, измерение окончено"). Kept beside the exposure lines (whose
     // numbering and statistics it leaves alone) and shown by the window under them. The report
     // ends with it only when [doza] AlarmLogReport=1: by default the report keeps its own
     // layout. At most kMaxLines, the oldest give way.
@@ -143,6 +144,7 @@ class DoseMeasurement {
     bool acceptReading(double& s);
     void pollBattery();
     void setAlarmLevel(double s);
+    void logAlarmLevel(const std::string& what);
     void addResultLine(double e);
     void addTrendPoint(double s);
     bool writeSettings();

@@ -14,21 +14,19 @@
 #include "platform/numbers.h"
 #include "platform/profile.h"
 #include "support/dose_fakes.h"
+#include "support/local_moment.h"
 #include "support/scripted_interaction.h"
 #include "support/temp_dir.h"
 
 namespace zev::test {
 namespace {
 
-// The clock stands at 2023-11-14 22:13:20 UTC; the fixture sets TZ=UTC.
+// The clock stands at 2023-11-14 22:13:20 in the zone the test runs in.
 constexpr const char* kStamp = "14.11 22:13:20";
 
 class DoseMeasurementTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
+    void SetUp() override { clock.wall = localStart(); }
     void writeIni(const std::string& body) { ASSERT_TRUE(writeFileAtomic(ini, body)); }
 
     // Unit coefficients keep the dose rates equal to the raw values.
@@ -565,6 +563,40 @@ TEST_F(DoseMeasurementTest, EveryAlarmLevelChangeIsLoggedWithItsTimeChannelAndRe
     // The report keeps its layout unless the log is asked for.
     ASSERT_TRUE(dm.saveReport((dir / "plain.txt").string()));
     EXPECT_EQ(readBytes(dir / "plain.txt").find(utf8ToCp1251("Смена уровня")), std::string::npos);
+}
+
+// The level falls to "нет" when the measurement ends, whether a single exposure ran out or a
+// series was left to end with its exposure: the log records the fall, so the next alarm is a
+// change of its own.
+TEST_F(DoseMeasurementTest, TheEndOfAMeasurementInAlarmIsLoggedAsTheFallOfTheLevel) {
+    writeIni("[doza]\r\nkdoza=1\r\nk2doza=1\r\nLim1=1\r\nLim2=10\r\nLim3=100\r\n");
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series ? "a series unchecked" : "a single exposure");
+        clock.wall = localStart();
+        auto& dm = open();
+        device.channelI = constant(2.0);
+        dm.fields.exposure = "2";
+        dm.continuousClicked(series);
+        if (!series) dm.start();
+        dm.tick();
+        clock.advance(1000);
+        if (series) dm.continuousClicked(false);
+        dm.tick();  // the exposure's last reading
+        EXPECT_FALSE(dm.running());
+        EXPECT_EQ(state.AlarmLevel, 1);
+        clock.advance(1000);
+        dm.tick();
+        EXPECT_EQ(state.AlarmLevel, 0);
+        dm.tick();
+        dm.start();
+        clock.advance(1000);
+        dm.tick();
+        const std::deque<std::string> expected{
+            "14.11 22:13:20\tУровень тревоги: I, канал I, 2.000 мкЗв/час",
+            "14.11 22:13:22\tУровень тревоги: нет, измерение окончено",
+            "14.11 22:13:23\tУровень тревоги: I, канал I, 2.000 мкЗв/час"};
+        EXPECT_EQ(dm.alarmLog(), expected);
+    }
 }
 
 TEST_F(DoseMeasurementTest, TheAlarmLogEndsTheReportWhenAskedFor) {

@@ -19,14 +19,15 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
+#include "support/local_moment.h"
 #include "support/scripted_interaction.h"
 
 namespace zev::test {
 
 namespace {
 
-// 2023-11-14 22:13:20 UTC.
-constexpr std::time_t kStart = 1700000000;
+// 2023-11-14 22:13:20 in the zone the test runs in.
+const std::time_t kStart = localStart();
 
 }  // namespace
 

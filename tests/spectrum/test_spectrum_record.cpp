@@ -8,6 +8,7 @@
 #include "platform/codepage.h"
 #include "spectrum/spectrum_record.h"
 #include "spectrum_fixtures.h"
+#include "support/local_moment.h"
 #include "support/scripted_interaction.h"
 
 namespace zev {
@@ -15,28 +16,6 @@ namespace {
 
 using test::ScriptedInteraction;
 using test::TempDir;
-
-class UtcZone : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        if (tz) saved_ = tz;
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_)
-            setenv("TZ", saved_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::string saved_;
-    bool hadTz_ = false;
-};
 
 TEST(FrameRecord, ResetClearsWorkingContentsAndLaysOutTheDescription) {
     Frame_qel r(1024, Repers{}, 0);
@@ -204,13 +183,13 @@ TEST(FrameRecord, StampTextHasFixedColumnsAndNoBreakSpaces) {
     EXPECT_EQ(std::string(small), text.substr(0, 9));
 }
 
-TEST_F(UtcZone, ReportHeaderNamesMeasurementLiveTimeAndProcessingDate) {
+TEST(FrameRecord, ReportHeaderNamesMeasurementLiveTimeAndProcessingDate) {
     ManualClock clock;
-    clock.wall = 1700000000;  // Tuesday 14 November 2023, 22:13:20 UTC
+    clock.wall = test::localStart();
     SpectrumEnv env;
     env.clock = &clock;
     Frame_qel r(64, Repers{}, 0, &env);
-    r.stamp.setNow(1700000000 - 86400);
+    r.stamp.setNow(test::localMoment(2023, 11, 13, 22, 13, 20));
     r.liveTime = 300;
     EXPECT_EQ(r.reportHeader(),
               "Дата измерения: понедельник 13 ноября   2023г. 22:13:20\n"
