@@ -1,6 +1,7 @@
 #include "spectrum/measurement_time.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -53,7 +54,20 @@ void Mtime::setNow(std::time_t t) {
     std::tm tm{};
     if (!localtime_r(&t, &tm)) tm = std::tm{};
     brokenDown = tm;
-    setText(format(tm));
+    // Every new record of a session is stamped with the same clock second; the text of the last
+    // broken-down time is kept rather than formatted again.
+    struct LastText {
+        std::array<int, 7> fields{-1};
+        std::string text;
+    };
+    thread_local LastText last;
+    const std::array<int, 7> fields = {tm.tm_wday, tm.tm_mday, tm.tm_mon, tm.tm_year,
+                                       tm.tm_hour, tm.tm_min,  tm.tm_sec};
+    if (fields != last.fields) {
+        last.text = format(tm);
+        last.fields = fields;
+    }
+    setText(last.text);
 }
 
 std::string Mtime::textBytes() const {

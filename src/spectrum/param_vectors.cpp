@@ -1,6 +1,9 @@
 #include "spectrum/param_vectors.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/atomic_file.h"
 #include "platform/file_cache.h"
@@ -78,14 +81,25 @@ ParamLoad loadParamVectorsFromFile(const std::filesystem::path& path, ParamVecto
                             Icon::Exclamation);
         return ParamLoad::CannotOpen;
     }
-    auto parsed = parseParamVectors(*bytes);
-    if (!parsed) {
+    // The same reading parses to the same vectors: a batch takes this file into every record it
+    // reads, so the last reading's result is kept with the bytes it came from.
+    struct LastParse {
+        std::shared_ptr<const std::string> bytes;
+        std::optional<ParamVectors> vectors;  // std::nullopt: the text is not of the format
+    };
+    thread_local LastParse last;
+    if (last.bytes != bytes) {
+        auto parsed = parseParamVectors(*bytes);
+        last.vectors = parsed ? std::optional<ParamVectors>(std::move(*parsed)) : std::nullopt;
+        last.bytes = bytes;
+    }
+    if (!last.vectors) {
         if (ui)
             ui->messageOnce("akprob.format:" + shown, " Неверный формат файла градуировки " + shown,
                             kCaption, Buttons::Ok, Icon::Exclamation);
         return ParamLoad::BadFormat;
     }
-    vectors = std::move(*parsed);
+    vectors = *last.vectors;
     return ParamLoad::Ok;
 }
 

@@ -1,7 +1,9 @@
 #include "spectrum/spectrum_document.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
@@ -39,13 +41,48 @@ void rescalePeakEnergies(TPicList& peaks, const Frame_qel& r) {
     }
 }
 
+// Every field, floats by their bits (0 and -0, NaNs of different payloads stay apart).
+bool samePointList(const Repers& a, const Repers& b) {
+    const auto same = [](float x, float y) {
+        return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
+    };
+    if (a.storedCount != b.storedCount || a.count != b.count ||
+        a.pointChannels != b.pointChannels || !same(a.upperChannel, b.upperChannel) ||
+        !same(a.reserveValue, b.reserveValue))
+        return false;
+    for (std::size_t i = 0; i < a.points.size(); ++i)
+        if (!same(a.points[i].channel, b.points[i].channel) ||
+            !same(a.points[i].energy, b.points[i].energy) ||
+            !same(a.points[i].reserve, b.points[i].reserve))
+            return false;
+    return true;
+}
+
 }  // namespace
 
 TFrameDocument::TFrameDocument(SpectrumEnv& env) : env_(env) {}
 
 std::unique_ptr<Frame_qel> TFrameDocument::makeDefaultRecord() const {
-    auto r = std::make_unique<Frame_qel>(&env_);
-    if (r->invalid) return nullptr;
+    // A new record is the same for the same channel count and point list but for its stamp and
+    // environment: sessions make several per spectrum (each standard window, each file opened
+    // before it is read), so the last one this thread built is copied instead of built again.
+    struct Prototype {
+        int channels = 0;
+        Repers points;
+        std::unique_ptr<Frame_qel> record;
+    };
+    thread_local Prototype kept;
+    if (!kept.record || kept.channels != env_.defaultChannelCount ||
+        !samePointList(kept.points, env_.defaultPoints)) {
+        kept.record.reset();
+        auto built = std::make_unique<Frame_qel>(&env_);
+        if (built->invalid) return nullptr;
+        built->setEnv(nullptr);
+        kept = {env_.defaultChannelCount, env_.defaultPoints, std::move(built)};
+    }
+    auto r = std::make_unique<Frame_qel>(*kept.record);
+    r->setEnv(&env_);
+    r->stamp.setNow(env_.now());
     return r;
 }
 
