@@ -26,6 +26,7 @@
 #include "platform/file_cache.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
+#include "spectrum/qel_file.h"
 #include "spectrum/spectrum_document.h"
 #include "spectrum/spectrum_record.h"
 #include "spectrum/standard_buffers.h"
@@ -488,6 +489,17 @@ bool isProgramFile(const fs::path& file) {
     return f == SpectrumFormat::Qel || f == SpectrumFormat::Unknown;
 }
 
+// The bytes of a file the workstation's own reader takes (as isProgramFile tells it), read once
+// for both the format and the reader; std::nullopt for any other file and for one that cannot
+// be read whole, which take the way of isProgramFile and say what is wrong as before.
+std::optional<std::string> programFileBytes(const fs::path& file) {
+    auto bytes = readFileBytes(file, kMaxQelFileBytes);
+    if (!bytes) return std::nullopt;
+    const SpectrumFormat f = detectSpectrumFormat(std::string_view(*bytes).substr(0, 256), file);
+    if (f != SpectrumFormat::Qel && f != SpectrumFormat::Unknown) return std::nullopt;
+    return bytes;
+}
+
 struct Start {
     Paths paths;
     WorkstationSetup setup;
@@ -656,7 +668,17 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
         opts.loadCalibration = o.calibration.has_value();
         opts.stageStarted = [&ui](AnalysisStage s) { ui.setStage(analysisStageName(s)); };
         const fs::path path(file);
-        if (isProgramFile(path)) {
+        if (const auto bytes = programFileBytes(path)) {
+            // What "Load into window" does with the file, from the bytes its format was told by.
+            ui.setStage(analysisStageName(AnalysisStage::Load));
+            TFrameDocument temp(c.spectrumEnv);
+            if (temp.open(path, *bytes)) {
+                if (temp.title().empty()) temp.setTitle(path.filename().string());
+                analysis = analyzeSignal(c, temp, temp.title(), opts);
+            } else {
+                analysis.emplace();
+            }
+        } else if (isProgramFile(path)) {
             analysis = analyzeSignal(c, path, opts);
         } else {
             ui.setStage("load");

@@ -92,30 +92,43 @@ bool TFrameDocument::open(const std::optional<std::filesystem::path>& path) {
     if (path) path_ = path;
     const bool isNew = !path_ || path_->empty();
     if (!isNew) {
-        const std::string shown = path_->string();
         const auto bytes = readFileBytes(*path_, kMaxQelFileBytes);
         if (!bytes) {
             if (env_.ui)
-                env_.ui->message(cformat("Невозможно открыть файл %s", shown.c_str()), kCaption,
-                                 Buttons::Ok, Icon::Exclamation);
+                env_.ui->message(cformat("Невозможно открыть файл %s", path_->string().c_str()),
+                                 kCaption, Buttons::Ok, Icon::Exclamation);
             notifyViews(kNotifyNewSpectrum);
             return false;
         }
-        if (readQel(*record_, *bytes) != LoadStatus::Ok) {
-            if (env_.ui)
-                env_.ui->message(cformat("Невозможно загрузить файл %s", shown.c_str()), kCaption,
-                                 Buttons::Ok, Icon::Exclamation);
-            record_ = makeDefaultRecord();
-            if (record_) record_->setCommentBytes("bad");
-            notifyViews(kNotifyNewSpectrum);
-            return false;
-        }
-        notifyViews(kNotifyNewSpectrum);
+        return readRecord(*bytes);
     } else {
         descriptionText = "fileinfo";
         setTitle(cformat("Новый спектр %-3d ", static_cast<int>(env_.newSpectrumCounter)));
         ++env_.newSpectrumCounter;
     }
+    dirty_ = false;
+    return true;
+}
+
+bool TFrameDocument::open(const std::filesystem::path& path, std::string_view fileBytes) {
+    if (path.empty() || fileBytes.size() > kMaxQelFileBytes) return open(path);
+    record_ = makeDefaultRecord();
+    if (!record_) return false;
+    path_ = path;
+    return readRecord(fileBytes);
+}
+
+bool TFrameDocument::readRecord(std::string_view fileBytes) {
+    if (readQel(*record_, fileBytes) != LoadStatus::Ok) {
+        if (env_.ui)
+            env_.ui->message(cformat("Невозможно загрузить файл %s", path_->string().c_str()),
+                             kCaption, Buttons::Ok, Icon::Exclamation);
+        record_ = makeDefaultRecord();
+        if (record_) record_->setCommentBytes("bad");
+        notifyViews(kNotifyNewSpectrum);
+        return false;
+    }
+    notifyViews(kNotifyNewSpectrum);
     dirty_ = false;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "spectrum/peak_list.h"
@@ -46,6 +47,9 @@ class TFrameDocument {
     // "bad"). A document without a path is titled "Новый спектр %-3d " from the counter of
     // the environment, which then grows by one.
     bool open(const std::optional<std::filesystem::path>& path = std::nullopt);
+    // The same for the file at `path` whose bytes the caller has read already (say, to tell
+    // its format by them): the file is not read again.
+    bool open(const std::filesystem::path& path, std::string_view fileBytes);
     // Discards the record.
     bool close();
     // Writes the record to the document's path (atomically) when dirty or forced. False, with
@@ -101,6 +105,8 @@ class TFrameDocument {
 
   private:
     std::unique_ptr<Frame_qel> makeDefaultRecord() const;
+    // The rest of open() once the file's bytes are in hand.
+    bool readRecord(std::string_view fileBytes);
 
     SpectrumEnv& env_;
     std::unique_ptr<Frame_qel> record_;
