@@ -340,8 +340,15 @@ class Console {
     Console(CliStreams io, bool progress, std::size_t total)
         : io_(io), progress_(progress), total_(total) {}
 
-    void out(std::string_view s) { io_.out << s; }
+    // Results are gathered into writes of some 64 KiB: a file's result is smaller than that,
+    // and every write is a system call.
+    void out(std::string_view s) {
+        pending_.append(s);
+        if (pending_.size() >= kPendingBytes) flushOut();
+    }
     void err(const std::string& line) {
+        // What was printed before the message stands before it on a terminal too.
+        flushOut();
         clearProgress();
         io_.err << line << "\n";
         drawProgress();
@@ -352,6 +359,7 @@ class Console {
         drawProgress();
     }
     void finish() {
+        flushOut();
         clearProgress();
         io_.out.flush();
         io_.err.flush();
@@ -370,7 +378,15 @@ class Console {
         drawn_ = true;
     }
 
+    void flushOut() {
+        if (pending_.empty()) return;
+        io_.out.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        pending_.clear();
+    }
+
+    static constexpr std::size_t kPendingBytes = std::size_t{64} << 10;
     CliStreams io_;
+    std::string pending_;
     bool progress_;
     std::size_t total_;
     std::size_t done_ = 0;
@@ -379,6 +395,18 @@ class Console {
 };
 
 // ---- parallel jobs, results in order ---------------------------------------------------------
+
+// The text of a delivered result goes back to the thread that delivered it, whose next result is
+// written into it: the writers neither grow a new string for every file nor free one another's.
+thread_local std::string tSpareText;
+
+std::string spareText() {
+    return std::move(tSpareText);
+}
+
+void recycleText(std::string&& text) {
+    if (text.capacity() > tSpareText.capacity()) tSpareText = std::move(text);
+}
 
 struct FileResult {
     bool ok = true;
@@ -622,7 +650,7 @@ FileResult infoFile(const WorkstationSetup& setup, const Clock& clock, const std
         w.field("error", read.message());
     }
     w.endObject();
-    res.out = w.text();
+    res.out = w.take();
     return res;
 }
 
@@ -714,7 +742,7 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
         if (res.ok) res.out = analysisText(in);
         return res;
     }
-    JsonWriter w(2, 2);
+    JsonWriter w(spareText(), 2, 2);
     w.beginObject();
     w.field("file", file);
     w.field("ok", res.ok);
@@ -729,7 +757,7 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
         writeMessagesJson(w, ui);
     }
     w.endObject();
-    res.out = w.text();
+    res.out = w.take();
     return res;
 }
 
@@ -803,6 +831,7 @@ int runFiles(Options o, CliStreams io,
                 console.out(r.out);
             } else
                 console.out(r.out);
+            recycleText(std::move(r.out));
         },
         [&](std::size_t i) { console.completed(std::string(files[i])); });
     if (json) console.out("\n  ]\n}\n");

@@ -22,46 +22,65 @@ bool needsEscape(const char* p) {
            zeroByte(w ^ ('\\' * ones));
 }
 
+// The bytes JSON text cannot hold as they are.
+constexpr bool mustEscape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+void appendEscaped(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"':
+            out.append("\\\"", 2);
+            break;
+        case '\\':
+            out.append("\\\\", 2);
+            break;
+        case '\n':
+            out.append("\\n", 2);
+            break;
+        case '\r':
+            out.append("\\r", 2);
+            break;
+        case '\t':
+            out.append("\\t", 2);
+            break;
+        default: {
+            static const char kHex[] = "0123456789abcdef";
+            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(u, sizeof u);
+        }
+    }
+}
+
+// Where the first byte to escape stands in p[from, n), or n.
+std::size_t plainRun(const char* p, std::size_t from, std::size_t n) {
+    std::size_t i = from;
+    // Eight bytes at a time while none of them is a control byte, a quote or a backslash.
+    while (i + 8 <= n && !needsEscape(p + i))
+        i += 8;
+    while (i < n && !mustEscape(static_cast<unsigned char>(p[i])))
+        ++i;
+    return i;
+}
+
 }  // namespace
 
 void appendJsonString(std::string& out, std::string_view s) {
-    out += '"';
-    // Runs of bytes that need no escape are copied whole.
+    const char* const p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = plainRun(p, 0, n);
+    // Most strings (every key, most values) need no escape: one reservation, three copies.
+    out.reserve(out.size() + n + 2);
+    out.push_back('"');
     std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        // Eight bytes at a time while none of them is a control byte, a quote or a backslash.
-        while (i + 8 <= s.size() && !needsEscape(s.data() + i))
-            i += 8;
-        if (i >= s.size()) break;
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s.data() + run, i - run);
+    while (i < n) {
+        out.append(p + run, i - run);
+        appendEscaped(out, static_cast<unsigned char>(p[i]));
         run = i + 1;
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default: {
-                static const char kHex[] = "0123456789abcdef";
-                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-                out.append(u, sizeof u);
-            }
-        }
+        i = plainRun(p, run, n);
     }
-    out.append(s.data() + run, s.size() - run);
-    out += '"';
+    out.append(p + run, n - run);
+    out.push_back('"');
 }
 
 std::string jsonEscape(std::string_view s) {
@@ -73,10 +92,26 @@ std::string jsonEscape(std::string_view s) {
 
 JsonWriter::JsonWriter(int indent, int baseLevel) : indent_(indent), level_(baseLevel) {}
 
+JsonWriter::JsonWriter(std::string buffer, int indent, int baseLevel)
+    : out_(std::move(buffer)), indent_(indent), level_(baseLevel) {
+    out_.clear();
+}
+
+namespace {
+// A line break and the indentation of the usual depths, appended in one copy.
+constexpr std::size_t kIndentKept = 64;
+const std::string kBreakAndBlanks = '\n' + std::string(kIndentKept, ' ');
+}  // namespace
+
 void JsonWriter::newline() {
     if (indent_ <= 0) return;
+    const auto blanks = static_cast<std::size_t>(level_ * indent_);
+    if (blanks <= kIndentKept) {
+        out_.append(kBreakAndBlanks.data(), blanks + 1);
+        return;
+    }
     out_ += '\n';
-    out_.append(static_cast<std::size_t>(level_ * indent_), ' ');
+    out_.append(blanks, ' ');
 }
 
 void JsonWriter::beforeValue() {
@@ -86,7 +121,7 @@ void JsonWriter::beforeValue() {
     }
     if (!first_.empty()) {
         if (!first_.back()) out_ += ',';
-        first_.back() = false;
+        first_.back() = 0;
         newline();
     }
 }
@@ -94,7 +129,7 @@ void JsonWriter::beforeValue() {
 void JsonWriter::beginObject() {
     beforeValue();
     out_ += '{';
-    first_.push_back(true);
+    first_.push_back(1);
     ++level_;
 }
 
@@ -109,7 +144,7 @@ void JsonWriter::endObject() {
 void JsonWriter::beginArray() {
     beforeValue();
     out_ += '[';
-    first_.push_back(true);
+    first_.push_back(1);
     ++level_;
 }
 
@@ -121,7 +156,10 @@ void JsonWriter::endArray() {
 void JsonWriter::key(std::string_view k) {
     beforeValue();
     appendJsonString(out_, k);
-    out_ += indent_ > 0 ? ": " : ":";
+    if (indent_ > 0)
+        out_.append(": ", 2);
+    else
+        out_.push_back(':');
     afterKey_ = true;
 }
 
@@ -158,7 +196,9 @@ void JsonWriter::value(float v) {
 
 void JsonWriter::value(int64_t v) {
     beforeValue();
-    out_ += std::to_string(v);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, r.ptr);
 }
 
 void JsonWriter::value(bool v) {

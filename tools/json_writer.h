@@ -12,6 +12,9 @@ namespace zev {
 class JsonWriter {
   public:
     explicit JsonWriter(int indent = 2, int baseLevel = 0);
+    // Writes into `buffer`, emptied first; its room is kept, so a writer per file can reuse the
+    // last file's.
+    JsonWriter(std::string buffer, int indent, int baseLevel);
 
     void beginObject();
     void endObject();
@@ -41,6 +44,8 @@ class JsonWriter {
     }
 
     const std::string& text() const { return out_; }
+    // The text, moved out; the writer is empty afterwards.
+    std::string take() { return std::move(out_); }
 
   private:
     void beforeValue();
@@ -49,7 +54,7 @@ class JsonWriter {
     std::string out_;
     int indent_;
     int level_;
-    std::vector<bool> first_;  // per open container: nothing written in it yet
+    std::vector<char> first_;  // per open container: nothing written in it yet
     bool afterKey_ = false;
 };
 
