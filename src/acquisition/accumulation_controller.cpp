@@ -106,6 +106,9 @@ AccumulationController::~AccumulationController() {
     // after the stop that was asked for has had its answers.
     for (const Nak_qel::PollHandle& poll : {startUpPoll_, stopPoll_})
         if (poll) binding_.await(poll);
+    // A command the device has been given is waited for too; one not handed over yet is dropped.
+    for (const Command& c : commands_)
+        if (c.poll) binding_.await(c.poll);
     if (binding_.bound() && !binding_.idle()) binding_.stop();
     binding_.unbind();
 }
@@ -194,7 +197,79 @@ bool AccumulationController::deliver() {
     const bool poll = batteryPoll_ && !inPoll_ && takePoll();
     // The stop was asked after them: it runs on the device's state they leave.
     const bool stopped = stopPoll_ && !tickPoll_ && !batteryPoll_ && takeStop();
-    return started || tick || poll || stopped;
+    const bool commanded = pumpCommands();
+    return started || tick || poll || stopped || commanded;
+}
+
+void AccumulationController::command(std::function<Nak_qel::PollPlan()> plan,
+                                     std::function<void()> run) {
+    commands_.push_back(Command{std::move(plan), std::move(run), nullptr, false});
+    // Answers already in are the device's state before the command.
+    deliver();
+}
+
+bool AccumulationController::pumpCommands() {
+    // A command's plan or code that opens a message box must not see itself run again from the
+    // box's loop.
+    if (inCommands_) return false;
+    Flag busy(inCommands_);
+    bool ran = false;
+    while (!commands_.empty()) {
+        Command& c = commands_.front();
+        if (!c.posted) {
+            // Its calls follow what was asked before it, on the device and here.
+            if (startUpPoll_ || tickPoll_ || batteryPoll_ || stopPoll_) break;
+            c.posted = true;
+            // None posted (unbound, nothing to ask, or the device stalled): it runs at once,
+            // its calls answering as the binding does then.
+            c.poll = binding_.post(c.plan());
+            if (c.poll) continue;
+        } else if (c.poll && binding_.pollState(c.poll) != Nak_qel::PollState::Answered) {
+            break;
+        }
+        const Command done = std::move(commands_.front());
+        commands_.pop_front();
+        binding_.replay(done.poll, done.run);
+        ran = true;
+    }
+    return ran;
+}
+
+void AccumulationController::completeCommands() {
+    while (!commands_.empty() && !inCommands_) {
+        pumpCommands();
+        if (commands_.empty()) break;
+        Command& c = commands_.front();
+        if (!c.posted) {
+            // What was asked before it first.
+            settlePolls();
+            completeStop();
+        } else if (c.poll && !binding_.await(c.poll)) {
+            // A stalled device: the command runs on the calls refused at once.
+            c.poll.reset();
+        }
+    }
+}
+
+void AccumulationController::planRead(std::vector<int>& v, bool initial) const {
+    const Frame_qel* s = spectrum();
+    if (!s || !s->isValid()) return;
+    if (initial) v.push_back(32);
+    v.insert(v.end(), {25, 27, 32, 2, 32, 32});
+}
+
+void AccumulationController::planIndicators(std::vector<int>& v, bool deviceRealTime) {
+    v.insert(v.end(), {24, 25, 27});
+    if (deviceRealTime) v.push_back(26);
+}
+
+Nak_qel::PollPlan AccumulationController::bindPlan(bool rebound) const {
+    if (!binding_.bound()) return {};
+    Nak_qel::PollPlan p;
+    if (spectrum() && rebound) p.calls.push_back(32);
+    planIndicators(p.calls, !(continuation_ && !continuing_));
+    p.calls.push_back(13);
+    return p;
 }
 
 void AccumulationController::completeStop() {
@@ -207,6 +282,7 @@ void AccumulationController::completeStop() {
 void AccumulationController::settle() {
     settlePolls();
     completeStop();
+    completeCommands();
 }
 
 void AccumulationController::settlePolls() {
@@ -228,6 +304,7 @@ void AccumulationController::settlePolls() {
 const std::string& AccumulationController::deviceStatus() {
     for (const Nak_qel::PollHandle& poll : {startUpPoll_, tickPoll_, batteryPoll_, stopPoll_})
         if (poll) binding_.pollState(poll);
+    if (!commands_.empty() && commands_.front().poll) binding_.pollState(commands_.front().poll);
     return binding_.lastFault();
 }
 
@@ -240,7 +317,10 @@ double AccumulationController::BindingDoseDevice::readTemperature() {
 
 bool AccumulationController::BindingDoseDevice::postReading(uint8_t channel) {
     if (!posted) return false;
-    pending_ = nak_.post({{channel == DoseState::kChannelII ? 34 : 17}, {}, {}});
+    Nak_qel::PollPlan plan{{channel == DoseState::kChannelII ? 34 : 17}, {}, {}};
+    // The alarm goes on while a stop waits for the device to report idle.
+    plan.overtakes = true;
+    pending_ = nak_.post(std::move(plan));
     return pending_ != nullptr;
 }
 
@@ -270,15 +350,26 @@ int64_t AccumulationController::indicationPeriodMs() const {
 }
 
 void AccumulationController::rebind(const DriverEntry& entry) {
+    const bool rebound = spectrum() && !entry.moduleName.empty();
+    if (postedPolls_) {
+        command(
+            [this, entry, rebound] {
+                bindModule(entry, true);
+                return bindPlan(rebound);
+            },
+            [this, rebound] { afterBind(rebound); });
+        return;
+    }
     settle();
     WaitCursor wait(ctx_.ui);
     bindModule(entry, false);
-    afterBind(spectrum() && !entry.moduleName.empty());
+    afterBind(rebound);
 }
 
 void AccumulationController::bindModule(const DriverEntry& entry, bool deferSetup) {
     if (!spectrum() || entry.moduleName.empty()) return;
-    binding_.unbind();
+    // Deferred, the old module's release is handed to the worker too, ahead of the new set-up.
+    binding_.unbind(!deferSetup);
     const auto path = resolveDriverModule(entry.moduleName, ctx_.paths, ctx_.driverDirs);
     binding_.bind(path, entry.moduleName, entry.par, ctx_.ui, ctx_.paths.workspace, deferSetup);
     modulePath_ = binding_.bound() ? path : std::filesystem::path{};
@@ -421,8 +512,8 @@ int32_t AccumulationController::Continuation::remaining() const {
     return left > 0 ? static_cast<int32_t>(left) : 0;
 }
 
-void AccumulationController::rememberExposure() {
-    writePrivateProfileString(kExposureSection, kExposureKey, exposureText_, ctx_.paths.iniPath);
+void AccumulationController::rememberExposure(const std::string& text) {
+    writePrivateProfileString(kExposureSection, kExposureKey, text, ctx_.paths.iniPath);
 }
 
 bool AccumulationController::journalDue(int64_t nowMs) const {
@@ -479,9 +570,31 @@ void AccumulationController::stabilizeAfterAccumulation() {
 }
 
 void AccumulationController::start() {
-    settle();
-    if (!binding_.bound()) return;
+    // The exposure as it stands now: what is typed meanwhile is the next command's.
     const int32_t seconds = exposure();
+    const std::string text = exposureText_;
+    if (postedPolls_) {
+        command([this, seconds] { return startPlan(seconds); },
+                [this, seconds, text] { runStart(seconds, text); });
+        return;
+    }
+    settle();
+    runStart(seconds, text);
+}
+
+Nak_qel::PollPlan AccumulationController::startPlan(int32_t seconds) const {
+    if (!binding_.bound()) return {};
+    Nak_qel::PollPlan p;
+    p.calls = {24};
+    planRead(p.ifSet, true);
+    p.ifSet.insert(p.ifSet.end(), {18, 20});
+    p.ifClear = {18};
+    p.argument = seconds;
+    return p;
+}
+
+void AccumulationController::runStart(int32_t seconds, const std::string& text) {
+    if (!binding_.bound()) return;
     if (binding_.idle()) {
         if (continuation_) {
             // A new accumulation takes the window: the one taken back, still in its journal,
@@ -500,7 +613,7 @@ void AccumulationController::start() {
         binding_.setPreset(seconds);
         binding_.start(seconds);
         preset_ = seconds;
-        rememberExposure();
+        rememberExposure(text);
         lastJournalMs_ = ctx_.clock.monotonicMs();
         journalFailureShown_ = false;
         if (Frame_qel* s = spectrum()) s->stamp.setNow(ctx_.clock.wallTime());
@@ -513,15 +626,33 @@ void AccumulationController::start() {
 }
 
 void AccumulationController::applyExposure() {
+    const int32_t seconds = exposure();
+    const std::string text = exposureText_;
+    if (postedPolls_) {
+        command(
+            [this, seconds] {
+                Nak_qel::PollPlan p;
+                if (binding_.bound()) p.calls = {18};
+                p.argument = seconds;
+                return p;
+            },
+            [this, seconds, text] { runApplyExposure(seconds, text); });
+        return;
+    }
     settle();
+    runApplyExposure(seconds, text);
+}
+
+void AccumulationController::runApplyExposure(int32_t seconds, const std::string& text) {
     if (!binding_.bound()) return;
-    preset_ = exposure();
+    preset_ = seconds;
     binding_.setPreset(preset_);
-    rememberExposure();
+    rememberExposure(text);
 }
 
 void AccumulationController::tick() {
-    if (inTick_ || stopPoll_ || !takeTick()) return;
+    // A command on its way runs on the device's state before this tick: the tick waits.
+    if (inTick_ || stopPoll_ || !commands_.empty() || !takeTick()) return;
     tickMs_ = ctx_.clock.monotonicMs();
     const Nak_qel::PollHandle poll = binding_.post(tickPlan());
     if (!poll) {
@@ -620,6 +751,11 @@ void AccumulationController::requestStop() {
     if (stopPoll_) return;
     // Answers already in are the device's state before the stop.
     deliver();
+    // Its calls would overtake a command on its way (the panel's button waits for it).
+    if (!commands_.empty()) {
+        stop();
+        return;
+    }
     stopPoll_ = binding_.post(stopPlan());
     // Unbound, or the device stalled: then its calls answer at once.
     if (!stopPoll_) stop();
@@ -662,7 +798,11 @@ void AccumulationController::runStop() {
 }
 
 void AccumulationController::reset() {
-    settle();
+    // Posted, the question waits for nothing: the answers in by now are taken, the rest after.
+    if (postedPolls_)
+        deliver();
+    else
+        settle();
     if (!binding_.bound()) return;
     resetQuestionOpen_ = true;
     const Answer a = ctx_.ui.message("Произвести сброс данных?", "Сброс накопления", Buttons::YesNo,
@@ -670,8 +810,26 @@ void AccumulationController::reset() {
     resetQuestionOpen_ = false;
     if (a != Answer::Yes) return;
     // The timers went on behind the question: what they asked was answered before the clear
-    // and is taken now, so it cannot come back over the cleared counts.
+    // and is taken first, so it cannot come back over the cleared counts.
+    if (postedPolls_) {
+        command([this] { return resetPlan(); }, [this] { runReset(); });
+        return;
+    }
     settle();
+    runReset();
+}
+
+Nak_qel::PollPlan AccumulationController::resetPlan() const {
+    if (!binding_.bound()) return {};
+    Nak_qel::PollPlan p;
+    p.calls = {21};
+    planRead(p.calls, false);
+    planIndicators(p.calls, true);  // nothing is held for a continuation any more
+    return p;
+}
+
+void AccumulationController::runReset() {
+    if (!binding_.bound()) return;
     // The user threw the data away: nothing is left to take back or to continue (a running
     // accumulation journals its new start at the next period).
     endJournal();
@@ -694,7 +852,9 @@ std::optional<int> AccumulationController::pollCall(int32_t p) const {
 }
 
 int AccumulationController::poll(int32_t p) {
-    if (inPoll_ || stopPoll_ || startUpPoll_ || !binding_.bound() || !takePoll()) return 0;
+    if (inPoll_ || stopPoll_ || startUpPoll_ || !commands_.empty() || !binding_.bound() ||
+        !takePoll())
+        return 0;
     const std::optional<int> ordinal = pollCall(p);
     if (!ordinal) return 0;
     const Nak_qel::PollHandle poll = binding_.post({{*ordinal}, {}, {}});
@@ -775,8 +935,41 @@ bool AccumulationController::continuableNow() {
 }
 
 void AccumulationController::continueAccumulation() {
+    if (postedPolls_) {
+        // Two steps: whether it can go on is the device's to say (idle, its channel count), and
+        // only then does it get the calls of the continuation.
+        command(
+            [this] {
+                Nak_qel::PollPlan p;
+                if (binding_.bound() && continuation_ && !continuing_) {
+                    p.calls = {24};
+                    p.ifSet = {32};
+                }
+                return p;
+            },
+            [this] {
+                if (!continuableNow()) return;
+                commands_.push_front(Command{[this] { return continuePlan(); },
+                                             [this] { runContinue(); }, nullptr, false});
+            });
+        return;
+    }
     settle();
-    if (!continuableNow()) return;
+    if (continuableNow()) runContinue();
+}
+
+Nak_qel::PollPlan AccumulationController::continuePlan() const {
+    if (!binding_.bound() || !continuation_) return {};
+    Nak_qel::PollPlan p;
+    p.calls = {21, 18, 20};
+    planRead(p.calls, false);
+    planIndicators(p.calls, true);
+    p.argument = continuation_->remaining();
+    return p;
+}
+
+void AccumulationController::runContinue() {
+    if (!binding_.bound() || !continuation_) return;
     const int32_t left = continuation_->remaining();
     // The device starts from nothing: what it adds is exactly the new part.
     binding_.clear();

@@ -12,6 +12,7 @@
 // Units: seconds (exposures, live and elapsed time), milliseconds (timer periods), microseconds
 // (dead-time constants), volts, degrees Celsius.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -115,6 +116,13 @@ class AccumulationController : public BatteryPollRequester {
     AccumulationController& operator=(const AccumulationController&) = delete;
 
     // Binds the driver of another entry (the old one is released).
+    //
+    // With posted polls, rebind(), start(), reset() after its question, applyExposure() and
+    // continueAccumulation() never wait on the module either: each is a command whose calls go
+    // to the driver's worker once what was asked before it has been answered and taken, and
+    // whose code runs on their answers (deliver()), so the device sees the calls of direct
+    // commands in their order. While one is on its way the ticks and battery polls are skipped
+    // and Пуск/Стоп/Сброс/Продолжить wait (controlsEnabled()).
     void rebind(const DriverEntry& entry);
 
     // The exposure field (control 101): only digits and blanks are kept, at most 255.
@@ -137,6 +145,11 @@ class AccumulationController : public BatteryPollRequester {
     // Waits for the requested stop's answers (up to the call time-out beyond the stop's own
     // wait) and completes it.
     void completeStop();
+    // A command on its way.
+    bool commandPending() const { return !commands_.empty(); }
+    // Completes, in their order, the polls, the stop and the commands still on their way, each
+    // waited for up to the call time-out (what needs the accumulation ended asks this first).
+    void completePending() { settle(); }
     void reset();          // "Сброс"
     void applyExposure();  // Enter in the panel: the exposure to the device's preset
     // Window timer 1. With posted polls it hands the tick's device calls to the driver's worker
@@ -178,8 +191,11 @@ class AccumulationController : public BatteryPollRequester {
     bool bound() const { return binding_.bound(); }
     // The file of the bound driver module, as found; empty when none is bound.
     const std::filesystem::path& modulePath() const { return modulePath_; }
-    // Пуск/Стоп/Сброс are usable only with a bound driver, and not while a stop is on its way.
-    bool controlsEnabled() const { return bound() && !stopping() && !startingUp(); }
+    // Пуск/Стоп/Сброс are usable only with a bound driver, and not while a stop or a command is
+    // on its way.
+    bool controlsEnabled() const {
+        return bound() && !stopping() && !startingUp() && !commandPending();
+    }
     // Command 10026 (the dose-rate window) and 10027 (its settings).
     bool doseWindowCommandEnabled();
     bool doseSettingsCommandEnabled(bool doseWindowExists);
@@ -242,6 +258,31 @@ class AccumulationController : public BatteryPollRequester {
     bool takePoll();
     // Before a command: the posted tick and poll first, as they were asked first.
     void settle();
+    // A command of the panel with posted polls: `plan` (made when its turn comes; it may do
+    // work of its own first) gives its calls, `run` is its code on their answers.
+    struct Command {
+        std::function<Nak_qel::PollPlan()> plan;
+        std::function<void()> run;
+        Nak_qel::PollHandle poll;
+        bool posted = false;
+    };
+    void command(std::function<Nak_qel::PollPlan()> plan, std::function<void()> run);
+    // Hands the next commands to the worker and runs those whose answers have come; whether one
+    // ran.
+    bool pumpCommands();
+    void completeCommands();
+    // The calls of readSpectrum() and updateIndicators(), as their code makes them.
+    void planRead(std::vector<int>& v, bool initial) const;
+    static void planIndicators(std::vector<int>& v, bool deviceRealTime);
+    // The calls of afterBind(), of runStart(), runReset() and runContinue().
+    Nak_qel::PollPlan bindPlan(bool rebound) const;
+    Nak_qel::PollPlan startPlan(int32_t seconds) const;
+    Nak_qel::PollPlan resetPlan() const;
+    Nak_qel::PollPlan continuePlan() const;
+    void runStart(int32_t seconds, const std::string& text);
+    void runApplyExposure(int32_t seconds, const std::string& text);
+    void runReset();
+    void runContinue();
     // The tick and the poll only: a stop on its way stays so.
     void settlePolls();
     bool journalDue(int64_t nowMs) const;
@@ -256,7 +297,7 @@ class AccumulationController : public BatteryPollRequester {
     void writeJournal();
     // The accumulation reached its end with its spectrum in the window: no journal is needed.
     void endJournal();
-    void rememberExposure();
+    void rememberExposure(const std::string& text);
     uint32_t totalRealTime();
     int32_t totalPreset() const;
     void holdForContinuation(const Frame_qel& s, uint32_t realTime, int32_t preset);
@@ -297,6 +338,8 @@ class AccumulationController : public BatteryPollRequester {
     bool inTick_ = false, inPoll_ = false;
     bool postedPolls_ = false;
     Nak_qel::PollHandle tickPoll_, batteryPoll_, stopPoll_, startUpPoll_;
+    std::deque<Command> commands_;
+    bool inCommands_ = false;
     int32_t batteryPollArg_ = 0;
     // The clock when the tick was asked for: its plan and its run decide the same.
     int64_t tickMs_ = 0;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/interaction.h"
 #include "platform/numbers.h"
@@ -27,6 +26,7 @@ class Nak_qel::Poll {
   public:
     struct Answer {
         int ordinal = 0;
+        int32_t argument = 0;
         double value = 0;
         std::vector<int32_t> counts;  // what ordinal 2 wrote
     };
@@ -67,14 +67,19 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
     const Entry e = fn_;
     const auto scratch = scratch_;
     DriverWorker* const worker = worker_.get();
+    const bool overtakes = plan.overtakes;
     auto task = [e, scratch, poll, worker, setup = std::move(setup), plan = std::move(plan)] {
         if (setup) setup();
+        const int32_t arg = plan.argument;
         auto invoke = [&](int ordinal) {
-            Poll::Answer a{ordinal, 0, {}};
+            Poll::Answer a{ordinal, arg, 0, {}};
             switch (ordinal) {
                 case 2:
                     a.value = e.readSpectrum(scratch->data());
                     a.counts = *scratch;
+                    break;
+                case 6:
+                    a.value = e.switchDose(arg);
                     break;
                 case 12:
                     a.value = e.doseAvailable();
@@ -89,10 +94,16 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
                     a.value = e.battery();
                     break;
                 case 17:
-                    a.value = e.doseI(0);
+                    a.value = e.doseI(arg);
+                    break;
+                case 18:
+                    e.setPreset(arg);
                     break;
                 case 20:
-                    e.start(0);
+                    e.start(arg);
+                    break;
+                case 21:
+                    e.clear();
                     break;
                 case 22:
                     e.stop();
@@ -113,7 +124,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
                     a.value = e.channelCount();
                     break;
                 case 34:
-                    a.value = e.doseII(0);
+                    a.value = e.doseII(arg);
                     break;
                 case kWaitIdle: {
                     a.ordinal = 24;
@@ -121,7 +132,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
                     const auto begin = std::chrono::steady_clock::now();
                     while ((a.value = e.idle()) == 0 &&
                            std::chrono::steady_clock::now() - begin < plan.idleWait)
-                        std::this_thread::sleep_for(plan.idlePause);
+                        worker->letOthersBy(plan.idlePause);
                     break;
                 }
                 default:
@@ -143,7 +154,7 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
         if (n->notify) n->notify();
     };
     poll->worker = worker_.get();
-    poll->ticket = worker_->post(std::move(task), std::move(after));
+    poll->ticket = worker_->post(std::move(task), std::move(after), overtakes);
     if (!poll->ticket) {
         stallFault(poll->firstOrdinal);
         return nullptr;
@@ -189,8 +200,9 @@ void Nak_qel::replay(const PollHandle& poll, const std::function<void()>& f) {
     replayPos_ = outerPos;
 }
 
-std::optional<double> Nak_qel::replayed(int ordinal) {
-    if (replayPos_ < replay_->answers.size() && replay_->answers[replayPos_].ordinal == ordinal)
+std::optional<double> Nak_qel::replayed(int ordinal, std::optional<int32_t> argument) {
+    if (replayPos_ < replay_->answers.size() && replay_->answers[replayPos_].ordinal == ordinal &&
+        (!argument || replay_->answers[replayPos_].argument == *argument))
         return replay_->answers[replayPos_++].value;
     // Out of step: whatever follows goes to the module itself.
     ++replayMisses_;
@@ -278,8 +290,20 @@ void Nak_qel::runPendingSetup() {
     call<int>(5, [setup] { return setup(), 0; });
 }
 
-void Nak_qel::unbind() {
-    if (bound_) {
+void Nak_qel::unbind(bool wait) {
+    if (bound_ && !wait && !pendingSetup_ && worker_) {
+        // The module stays loaded until its release has returned on the worker.
+        const auto f = fn_.release;
+        auto module = std::make_shared<Module>(std::move(module_));
+        if (!worker_->post([f, module] {
+                f();
+                module->unload();
+            })) {
+            // Stalled: refused at once, as a direct call would be.
+            module_ = std::move(*module);
+            stallFault(28);
+        }
+    } else if (bound_) {
         const auto f = fn_.release;
         call<int>(28, [f] { return f(), 0; });
     }
@@ -371,7 +395,9 @@ int32_t Nak_qel::readSpectrum(std::span<int32_t> counts) {
 
 int32_t Nak_qel::switchDoseChannels(int32_t on) {
     const auto f = fn_.switchDose;
-    return call<int32_t>(6, [f, on] { return f(on); }).value_or(0);
+    return call<int32_t>(
+               6, [f, on] { return f(on); }, on)
+        .value_or(0);
 }
 bool Nak_qel::doseAvailable() {
     return call<int16_t>(12, fn_.doseAvailable).value_or(0) != 0;
@@ -416,23 +442,27 @@ std::optional<double> Nak_qel::batteryVoltage() {
 // A negative reading is the device's "none ready yet" and stays one.
 double Nak_qel::doseChannelI(int32_t arg) {
     const auto f = fn_.doseI;
-    const auto v = call<double>(17, [f, arg] { return f(arg); });
+    const auto v = call<double>(
+        17, [f, arg] { return f(arg); }, arg);
     return v ? checked(17, *v, kMaxDoseReading).value_or(-1) : -1;
 }
 
 double Nak_qel::doseChannelII(int32_t arg) {
     const auto f = fn_.doseII;
-    const auto v = call<double>(34, [f, arg] { return f(arg); });
+    const auto v = call<double>(
+        34, [f, arg] { return f(arg); }, arg);
     return v ? checked(34, *v, kMaxDoseReading).value_or(-1) : -1;
 }
 
 void Nak_qel::setPreset(int32_t seconds) {
     const auto f = fn_.setPreset;
-    call<int>(18, [f, seconds] { return f(seconds), 0; });
+    call<int>(
+        18, [f, seconds] { return f(seconds), 0; }, seconds);
 }
 void Nak_qel::start(int32_t seconds) {
     const auto f = fn_.start;
-    call<int>(20, [f, seconds] { return f(seconds), 0; });
+    call<int>(
+        20, [f, seconds] { return f(seconds), 0; }, seconds);
 }
 void Nak_qel::clear() {
     const auto f = fn_.clear;

@@ -55,8 +55,9 @@ class Nak_qel : public Obj {
     bool bind(const std::filesystem::path& path, std::string_view displayName, const DRV_PAR& par,
               Interaction& ui, const std::filesystem::path& workspace = {},
               bool deferSetup = false);
-    // Ordinal 28, then the module is released.
-    void unbind();
+    // Ordinal 28, then the module is released. `wait` false: both are handed to the worker
+    // behind the calls already there, and the module is released once 28 has returned.
+    void unbind(bool wait = true);
     bool bound() const { return bound_; }
     // Why the last bind failed (for logs and tests; the user sees the binding message).
     const std::string& error() const { return error_; }
@@ -91,18 +92,22 @@ class Nak_qel : public Obj {
     bool busy() const { return worker_ && worker_->busy(); }
 
     // Polls: the calls a timer tick is going to make, run ahead on the worker so that the tick
-    // never waits on the module. `calls` run in order; then `ifSet` when the last answer of
-    // `calls` was nonzero, `ifClear` otherwise (the tick's own branch on "idle"). Ordinals that
-    // take an argument are called with 0.
+    // never waits on the module; a command's calls likewise. `calls` run in order; then
+    // `ifSet` when the last answer of `calls` was nonzero, `ifClear` otherwise (the tick's own
+    // branch on "idle"). The ordinals that take an argument (6, 17, 18, 20, 34) are called with
+    // `argument`; a replayed call with another argument is out of step.
     //
     // kWaitIdle in a plan is the wait for the device to report idle: ordinal 24 asked again
     // every `idlePause` until it answers nonzero or `idleWait` has passed; only its last answer
     // is kept (the replayed wait asks once). From the wait on, the poll counts as stalled
-    // `idleWait` later.
+    // `idleWait` later. Between its questions the polls that `overtake` (the dose readings) are
+    // answered, so the alarm goes on while a stop waits for the device.
     static constexpr int kWaitIdle = -24;
     struct PollPlan {
         std::vector<int> calls, ifSet, ifClear;
         std::chrono::milliseconds idleWait{0}, idlePause{20};
+        int32_t argument = 0;
+        bool overtakes = false;
     };
     class Poll;
     using PollHandle = std::shared_ptr<Poll>;
@@ -187,17 +192,18 @@ class Nak_qel : public Obj {
     void showFault();
     void report(const std::string& key, const std::string& text);
     bool ours(const PollHandle& poll) const;
-    // The answer a replay holds for this call, if it planned it.
-    std::optional<double> replayed(int ordinal);
+    // The answer a replay holds for this call, if it planned it (with this argument).
+    std::optional<double> replayed(int ordinal, std::optional<int32_t> argument = {});
     // Runs f on the worker; std::nullopt when unbound or the device stalled.
     // The deferred set-up, ahead of a direct call.
     void runPendingSetup();
     template <class R, class F>
-    std::optional<R> call(int ordinal, const F& f) {
+    std::optional<R> call(int ordinal, const F& f, std::optional<int32_t> argument = {}) {
         if (!bound_ || !worker_) return std::nullopt;
         if (pendingSetup_) runPendingSetup();
         if (replay_)
-            if (const std::optional<double> v = replayed(ordinal)) return static_cast<R>(*v);
+            if (const std::optional<double> v = replayed(ordinal, argument))
+                return static_cast<R>(*v);
         auto out = std::make_shared<R>();
         if (!worker_->run([out, f] { *out = static_cast<R>(f()); }, callTimeout_)) {
             stallFault(ordinal);

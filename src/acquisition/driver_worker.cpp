@@ -40,14 +40,40 @@ void DriverWorker::expectWait(std::chrono::milliseconds allowance) {
     finished_.notify_all();
 }
 
+void DriverWorker::letOthersBy(std::chrono::milliseconds pause) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+        const auto next =
+            std::find_if(queue_.begin(), queue_.end(), [](const Task& t) { return t.overtakes; });
+        if (next != queue_.end()) {
+            Task task = std::move(*next);
+            queue_.erase(next);
+            // The one that lets it by is still running: its own time-out is back once this
+            // one has returned.
+            const auto since = since_;
+            const auto allowance = allowance_;
+            since_ = std::chrono::steady_clock::now();
+            allowance_ = {};
+            runTask(task, lock);
+            since_ = since;
+            allowance_ = allowance;
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+        wake_.wait_until(lock, until);
+    }
+}
+
 std::shared_ptr<const DriverWorker::Ticket> DriverWorker::post(std::function<void()> task,
-                                                               std::function<void()> after) {
+                                                               std::function<void()> after,
+                                                               bool overtakes) {
     auto ticket = std::make_shared<Ticket>();
     {
         std::lock_guard<std::mutex> lock(m_);
         if (stalled_ || quit_) return nullptr;
         ticket->posted_ = std::chrono::steady_clock::now();
-        queue_.push_back(Task{std::move(task), std::move(after), ticket});
+        queue_.push_back(Task{std::move(task), std::move(after), ticket, overtakes});
     }
     wake_.notify_one();
     return ticket;
@@ -94,29 +120,31 @@ bool DriverWorker::run(const std::function<void()>& task, std::chrono::milliseco
     return ticket && wait(*ticket, timeout);
 }
 
+void DriverWorker::runTask(Task& task, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    task.run();
+    lock.lock();
+    task.ticket->done_ = true;
+    // The stalled task, if there was one, has returned.
+    stalled_ = false;
+    lock.unlock();
+    finished_.notify_all();
+    if (task.after) task.after();
+    lock.lock();
+}
+
 void DriverWorker::loop() {
+    std::unique_lock<std::mutex> lock(m_);
     for (;;) {
-        Task task;
-        {
-            std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
-            running_ = true;
-            since_ = std::chrono::steady_clock::now();
-            allowance_ = {};
-        }
-        task.run();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            task.ticket->done_ = true;
-            running_ = false;
-            // The stalled task, if there was one, has returned.
-            stalled_ = false;
-        }
-        finished_.notify_all();
-        if (task.after) task.after();
+        wake_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        Task task = std::move(queue_.front());
+        queue_.pop_front();
+        running_ = true;
+        since_ = std::chrono::steady_clock::now();
+        allowance_ = {};
+        runTask(task, lock);
+        running_ = false;
     }
 }
 

@@ -36,12 +36,17 @@ class DriverWorker {
     // runs to its end there) or the worker is stalled by an earlier task.
     bool run(const std::function<void()>& task, std::chrono::milliseconds timeout);
     // Hands `task` over without waiting; null when the worker is stalled. `after` runs on the
-    // worker once the ticket says done (the owner's wake-up call).
-    std::shared_ptr<const Ticket> post(std::function<void()> task,
-                                       std::function<void()> after = {});
+    // worker once the ticket says done (the owner's wake-up call). A task that `overtakes` may
+    // run ahead of the queue while the running one waits for the device on purpose (below).
+    std::shared_ptr<const Ticket> post(std::function<void()> task, std::function<void()> after = {},
+                                       bool overtakes = false);
     // From inside a running task that now waits for the device on purpose: its time-out counts
     // from now, `allowance` later.
     void expectWait(std::chrono::milliseconds allowance);
+    // From inside such a waiting task, in place of a pause of `pause` between its questions:
+    // the queued tasks that overtake run meanwhile, one at a time, so the module is still
+    // called from this thread alone and the others keep their order.
+    void letOthersBy(std::chrono::milliseconds pause);
     bool done(const Ticket& t) const;
     // Waits for a posted task; false, and the worker stalled, when the task running meanwhile
     // has not returned within `timeout` (and its allowance) of its start or of this call,
@@ -60,7 +65,10 @@ class DriverWorker {
     struct Task {
         std::function<void()> run, after;
         std::shared_ptr<Ticket> ticket;
+        bool overtakes = false;
     };
+    // Runs a task taken off the queue and tells its owner (m_ held on entry and on return).
+    void runTask(Task& task, std::unique_lock<std::mutex>& lock);
     // The running task's time-out has passed (m_ held).
     bool runningOverdue(std::chrono::steady_clock::time_point from,
                         std::chrono::milliseconds timeout) const;

@@ -32,6 +32,18 @@ int occurrences(const std::vector<int>& v, int x) {
     return static_cast<int>(std::count(v.begin(), v.end(), x));
 }
 
+// Posted polls and commands: every answer is in and taken, nothing waits to be handed over.
+void answerAll(AccumulationController& c) {
+    for (int i = 0; i < 60000; ++i) {
+        if (!c.binding().busy()) {
+            c.deliver();
+            if (!c.binding().busy() && !c.commandPending()) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ADD_FAILURE() << "the answers did not come";
+}
+
 class Accumulation : public testing::Test {
   protected:
     // A running device with `n` channels holding a recognisable spectrum.
@@ -875,15 +887,11 @@ TEST_F(Accumulation, PostedTicksAndPollsMakeTheDirectCallsAndShowOnlyWhatHasCome
         Run run;
         auto step = [&](const std::function<void()>& f) {
             f();
-            if (posted) {
-                for (int i = 0; i < 60000 && c.binding().busy(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                c.deliver();
-            }
+            if (posted) answerAll(c);
             run.shown.push_back(c.indicators().count + "/" + c.indicators().time);
         };
         c.setExposureText("100");
-        c.start();
+        step([&] { c.start(); });
         for (int i = 0; i < 1024; ++i)
             st.counts[i] = i % 89;
         st.idle = 0;
@@ -925,6 +933,7 @@ TEST_F(Accumulation, PostedTicksAndPollsMakeTheDirectCallsAndShowOnlyWhatHasCome
     c.setPostedPolls(true);
     c.setExposureText("100");
     c.start();
+    answerAll(c);
     auto& st = fake.state();
     st.idle = 0;
     st.total = 70;
@@ -939,9 +948,7 @@ TEST_F(Accumulation, PostedTicksAndPollsMakeTheDirectCallsAndShowOnlyWhatHasCome
     EXPECT_EQ(occurrences(fake.calls(), 24), 1);
     EXPECT_EQ(c.indicators().count, "0");
     std::atomic_ref<bool>(fake.state().holding).store(false);
-    for (int i = 0; i < 60000 && c.binding().busy(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    c.deliver();
+    answerAll(c);
     EXPECT_EQ(c.indicators().count, "70");
 }
 
@@ -952,6 +959,7 @@ TEST_F(Accumulation, ATickPostedWhileTheResetQuestionIsUpDoesNotBringTheOldCount
     c.setPostedPolls(true);
     c.setExposureText("1000");
     c.start();
+    answerAll(c);
     auto& st = fake.state();
     auto settleDown = [&] {
         for (int i = 0; i < 60000 && c.binding().busy(); ++i)
@@ -972,8 +980,7 @@ TEST_F(Accumulation, ATickPostedWhileTheResetQuestionIsUpDoesNotBringTheOldCount
     rig.ui.expectMessage(Answer::Yes);
     c.reset();
     rig.ui.whileShown = nullptr;
-    settleDown();
-    c.deliver();
+    answerAll(c);
     EXPECT_EQ(c.indicators().count, "0");
     const std::string& time = c.indicators().time;
     EXPECT_EQ(time.substr(time.find_first_not_of(' ')), "0");
@@ -1001,13 +1008,10 @@ TEST_F(Accumulation, APostedStopMakesTheDirectCallsAndEndsTheSameWhenItsAnswersC
         auto& c = rig.make(kEntry);
         c.setPostedPolls(posted);
         auto& st = fake.state();
-        auto settleDown = [&] {
-            for (int i = 0; i < 60000 && c.binding().busy(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            c.deliver();
-        };
+        auto settleDown = [&] { answerAll(c); };
         c.setExposureText("100");
         c.start();
+        settleDown();
         for (int i = 0; i < 1024; ++i)
             st.counts[i] = i % 53 + 1;
         st.idle = 0;
@@ -1085,9 +1089,7 @@ TEST_F(Accumulation, APostedStartUpMakesTheDirectCallsAndEndsTheSameWhenItsAnswe
         Run run;
         run.startingBeforeAnswers = c.startingUp();
         run.usableBeforeAnswers = c.controlsEnabled();
-        for (int i = 0; i < 60000 && c.binding().busy(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        c.deliver();
+        answerAll(c);
         EXPECT_FALSE(c.startingUp());
         run.calls = fake.calls();
         run.measured = rig.spectrum().measuredCounts;

@@ -128,6 +128,7 @@ class DeviceFaultsUiTest : public QObject {
         auto* stop = p.panel->findChild<QPushButton*>("button103");
         auto* reset = p.panel->findChild<QPushButton*>("button105");
         QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY(stop->isEnabled());  // Пуск's answers have come
         for (int i = 0; i < 1024; ++i)
             st.counts[i] = 4;
         st.idle = 0;
@@ -161,6 +162,7 @@ class DeviceFaultsUiTest : public QObject {
         auto& st = p.fake.state();
         p.binding().setCallTimeout(std::chrono::seconds(60));
         QTest::mouseClick(p.panel->findChild<QPushButton*>("button102"), Qt::LeftButton);
+        QTRY_VERIFY(p.panel->findChild<QPushButton*>("button103")->isEnabled());
         st.counts[7] = 9;
         st.idle = 0;
         p.hold(22, true);

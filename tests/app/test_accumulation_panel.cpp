@@ -207,6 +207,8 @@ class TestAccumulationPanel : public QObject {
         QCOMPARE(p.ui.messages().back().caption, std::string("Идет процесс накопления данных"));
         QVERIFY(p.panel().isRunning());
         p.ui.allowAnyMessages(Answer::Ok);
+        // Пуск's answers have been taken: Стоп is usable once the panel has heard of them.
+        QTRY_VERIFY(p.button("button103")->isEnabled());
         QTest::mouseClick(p.button("button103"), Qt::LeftButton);
         QVERIFY(!p.panel().isRunning());
     }

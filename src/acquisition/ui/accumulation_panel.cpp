@@ -216,9 +216,9 @@ void TDNakop::showDeviceStatus() {
 
 bool TDNakop::isRunning() const {
     if (!controller_) return false;
-    // Asked by the commands that need the accumulation ended: a stop on its way is one, and
-    // what it leaves in the window is what they go on with.
-    if (controller_->stopping()) controller_->completeStop();
+    // Asked by the commands that need the accumulation ended: a stop (or Пуск) on its way
+    // decides it, and what it leaves in the window is what they go on with.
+    if (controller_->stopping() || controller_->commandPending()) controller_->completePending();
     return controller_->state() != AccumulationController::State::Idle;
 }
 
