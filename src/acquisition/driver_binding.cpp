@@ -1,6 +1,7 @@
 #include "acquisition/driver_binding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -68,10 +69,15 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
     const auto scratch = scratch_;
     DriverWorker* const worker = worker_.get();
     const bool overtakes = plan.overtakes;
-    auto task = [e, scratch, poll, worker, setup = std::move(setup), plan = std::move(plan)] {
-        if (setup) setup();
+    auto task = [e, scratch, poll, worker, calling = calling_, setup = std::move(setup),
+                 plan = std::move(plan)] {
+        if (setup) {
+            calling->store(5);
+            setup();
+        }
         const int32_t arg = plan.argument;
         auto invoke = [&](int ordinal) {
+            calling->store(ordinal == kWaitIdle ? 24 : ordinal);
             Poll::Answer a{ordinal, arg, 0, {}};
             switch (ordinal) {
                 case 2:
@@ -131,8 +137,10 @@ Nak_qel::PollHandle Nak_qel::post(PollPlan plan) {
                     worker->expectWait(plan.idleWait);
                     const auto begin = std::chrono::steady_clock::now();
                     while ((a.value = e.idle()) == 0 &&
-                           std::chrono::steady_clock::now() - begin < plan.idleWait)
+                           std::chrono::steady_clock::now() - begin < plan.idleWait) {
                         worker->letOthersBy(plan.idlePause);
+                        calling->store(24);  // after the calls let by
+                    }
                     break;
                 }
                 default:
@@ -174,14 +182,14 @@ Nak_qel::PollState Nak_qel::pollState(const PollHandle& poll) {
         return PollState::Answered;
     }
     if (!worker_->overdue(*poll->ticket, callTimeout_)) return PollState::Waiting;
-    stallFault(poll->firstOrdinal);
+    stallFault(inModule(poll->firstOrdinal));
     return PollState::Stalled;
 }
 
 bool Nak_qel::await(const PollHandle& poll) {
     if (!ours(poll)) return false;
     if (!worker_->wait(*poll->ticket, callTimeout_)) {
-        stallFault(poll->firstOrdinal);
+        stallFault(inModule(poll->firstOrdinal));
         return false;
     }
     answered();
@@ -268,7 +276,10 @@ bool Nak_qel::bind(const std::filesystem::path& path, std::string_view displayNa
     fn_ = e;
     scratch_ = std::make_shared<std::vector<int32_t>>(kScratchChannels, 0);
     bound_ = true;
-    if (!worker_) worker_ = std::make_unique<DriverWorker>();
+    if (!worker_) {
+        worker_ = std::make_unique<DriverWorker>();
+        calling_ = std::make_shared<std::atomic<int>>(0);
+    }
 
     // The module sets itself up on its own thread: the simulator reads its scenario there.
     const auto setWorkspace = as<SetWorkspace>(module_.symbol("zev_driver_set_workspace"));
@@ -295,7 +306,8 @@ void Nak_qel::unbind(bool wait) {
         // The module stays loaded until its release has returned on the worker.
         const auto f = fn_.release;
         auto module = std::make_shared<Module>(std::move(module_));
-        if (!worker_->post([f, module] {
+        if (!worker_->post([f, module, calling = calling_] {
+                calling->store(28);
                 f();
                 module->unload();
             })) {
@@ -318,6 +330,11 @@ void Nak_qel::unbind(bool wait) {
     }
     module_.unload();
     scratch_.reset();
+}
+
+int Nak_qel::inModule(int otherwise) const {
+    const int now = calling_ ? calling_->load() : 0;
+    return now != 0 ? now : otherwise;
 }
 
 void Nak_qel::stallFault(int ordinal) {

@@ -9,6 +9,7 @@
 //
 // Nothing calls into a module that is not bound: every operation of an unbound object does
 // nothing and answers as an idle device without data would.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -188,6 +189,8 @@ class Nak_qel : public Obj {
     void fault(int ordinal, const std::string& value);
     void saneAnswer(int ordinal);
     void stallFault(int ordinal);
+    // The ordinal the worker is calling now (the last one it began), `otherwise` before any.
+    int inModule(int otherwise) const;
     void answered();
     void showFault();
     void report(const std::string& key, const std::string& text);
@@ -205,8 +208,14 @@ class Nak_qel : public Obj {
             if (const std::optional<double> v = replayed(ordinal, argument))
                 return static_cast<R>(*v);
         auto out = std::make_shared<R>();
-        if (!worker_->run([out, f] { *out = static_cast<R>(f()); }, callTimeout_)) {
-            stallFault(ordinal);
+        if (!worker_->run(
+                [out, f, calling = calling_, ordinal] {
+                    calling->store(ordinal);
+                    *out = static_cast<R>(f());
+                },
+                callTimeout_)) {
+            // It may be waiting behind another call that hangs: that is the one to name.
+            stallFault(inModule(ordinal));
             return std::nullopt;
         }
         answered();
@@ -228,6 +237,8 @@ class Nak_qel : public Obj {
     std::string error_;
     std::chrono::milliseconds callTimeout_ = kDefaultCallTimeout;
     std::unique_ptr<DriverWorker> worker_;
+    // Written by the worker as it begins each call.
+    std::shared_ptr<std::atomic<int>> calling_;
     std::shared_ptr<std::vector<int32_t>> scratch_;
     struct Notifier;
     std::shared_ptr<Notifier> notifier_;

@@ -105,10 +105,11 @@ int16_t o24() {
     logCall(24);
     if (g.questionsSinceStop >= 0 && g.idleAfterStopQuestions >= 0 &&
         ++g.questionsSinceStop > g.idleAfterStopQuestions) {
-        g.idle = 1;
+        std::atomic_ref<int16_t>(g.idle).store(1);
         g.questionsSinceStop = -1;
     }
-    return g.idle;
+    // A test may let the device end its accumulation from its own thread.
+    return std::atomic_ref<int16_t>(g.idle).load();
 }
 uint32_t o25() {
     logCall(25);

@@ -1120,6 +1120,126 @@ TEST_F(Accumulation, APostedStartUpMakesTheDirectCallsAndEndsTheSameWhenItsAnswe
     }
 }
 
+// Пуск (idle, and while running), Enter in the exposure field, Сброс, Продолжить and a new
+// binding: posted, each hands its calls to the driver's worker and returns at once; once the
+// answers have come it has made the calls of the direct command, in their order, and left the
+// same state.
+TEST_F(Accumulation, PostedCommandsMakeTheDirectCallsAndEndTheSameWhenTheirAnswersCome) {
+    enum class Command { StartIdle, StartRunning, Exposure, Reset, Continue, Rebind };
+    struct Run {
+        std::vector<int> calls;
+        std::vector<int32_t> display, measured;
+        int32_t preset, started;
+        State state;
+        std::string shown;
+        bool pendingBeforeAnswers, usableBeforeAnswers, journal;
+        int model, misses;
+    };
+    auto scenario = [](bool posted, Command command) {
+        AccumulationRig rig;
+        FakeDriver fake;
+        auto& st = fake.state();
+        if (command == Command::Continue) {
+            Interrupted{}.writeInto(rig);
+            rig.ui.expectMessage(Answer::Yes);
+        }
+        auto& c = rig.make(kEntry);
+        c.setPostedPolls(posted);
+        if (command == Command::Continue) {
+            EXPECT_TRUE(c.offerRecovery(rig.dir.path() / "ARCH"));
+        }
+        for (int i = 0; i < 1024; ++i)
+            st.counts[i] = i % 41 + 3;
+        st.total = 6000, st.live = 7, st.elapsed = 8;
+        c.setExposureText("100");
+        if (command == Command::StartRunning || command == Command::Exposure ||
+            command == Command::Reset) {
+            c.start();
+            answerAll(c);
+            st.idle = 0;
+        }
+        c.setExposureText("250");
+        st.stabilizationModel = 1;
+        fake.clearLog();
+        switch (command) {
+            case Command::StartIdle:
+            case Command::StartRunning:
+                c.start();
+                break;
+            case Command::Exposure:
+                c.applyExposure();
+                break;
+            case Command::Reset:
+                rig.ui.expectMessage(Answer::Yes);
+                c.reset();
+                break;
+            case Command::Continue:
+                c.continueAccumulation();
+                break;
+            case Command::Rebind:
+                c.rebind(parseDriverEntry(kEntry, 0, 0));
+                break;
+        }
+        Run run;
+        run.pendingBeforeAnswers = c.commandPending();
+        run.usableBeforeAnswers = c.controlsEnabled();
+        // What is typed meanwhile belongs to the next command.
+        c.setExposureText("7");
+        answerAll(c);
+        run.calls = fake.calls();
+        run.display = rig.spectrum().displayCounts;
+        run.measured = rig.spectrum().measuredCounts;
+        run.preset = st.lastPreset;
+        run.started = st.lastStart;
+        run.state = c.state();
+        run.shown =
+            c.indicators().count + "/" + c.indicators().time + "/" + c.indicators().remaining;
+        run.journal = fs::exists(accumulationJournalPath(rig.paths));
+        run.model = rig.kal.model;
+        run.misses = c.binding().replayMisses();
+        return run;
+    };
+    using V = std::vector<int>;
+    const struct {
+        Command command;
+        V calls;
+        int32_t preset;  // the device's preset afterwards
+        State state;
+    } cases[] = {
+        {Command::StartIdle, {24, 32, 25, 27, 32, 2, 32, 32, 18, 20}, 250, State::Running},
+        {Command::StartRunning, {24, 18}, 250, State::Running},
+        {Command::Exposure, {18}, 250, State::Running},
+        {Command::Reset, {21, 25, 27, 32, 2, 32, 32, 24, 25, 27, 26}, 100, State::Running},
+        {Command::Continue,
+         {24, 32, 21, 18, 20, 25, 27, 32, 2, 32, 32, 24, 25, 27, 26},
+         60,
+         State::Running},
+        {Command::Rebind, {28, 5, 8, 9, 30, 32, 24, 25, 27, 26, 13}, -1, State::Idle},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.command));
+        const Run direct = scenario(false, k.command);
+        const Run posted = scenario(true, k.command);
+        EXPECT_EQ(direct.calls, k.calls);
+        EXPECT_EQ(direct.preset, k.preset);
+        EXPECT_EQ(direct.state, k.state);
+        EXPECT_FALSE(direct.pendingBeforeAnswers);
+        EXPECT_TRUE(posted.pendingBeforeAnswers);
+        EXPECT_FALSE(posted.usableBeforeAnswers);
+        EXPECT_EQ(posted.calls, direct.calls);
+        EXPECT_EQ(posted.display, direct.display);
+        EXPECT_EQ(posted.measured, direct.measured);
+        EXPECT_EQ(posted.preset, direct.preset);
+        EXPECT_EQ(posted.started, direct.started);
+        EXPECT_EQ(posted.state, direct.state);
+        EXPECT_EQ(posted.shown, direct.shown);
+        EXPECT_EQ(posted.journal, direct.journal);
+        EXPECT_EQ(posted.model, direct.model);
+        EXPECT_EQ(direct.misses, 0);
+        EXPECT_EQ(posted.misses, 0);
+    }
+}
+
 TEST_F(Accumulation, ThePanelShowsTheRemainingExposureAndTheDeadTime) {
     struct Case {
         uint32_t elapsed, live;

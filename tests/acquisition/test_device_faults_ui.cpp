@@ -3,6 +3,7 @@
 // window shows an impossible reading as the device's fault, not as "no reading yet".
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -211,6 +212,81 @@ class DeviceFaultsUiTest : public QObject {
         QVERIFY(calls.size() >= head.size());
         QVERIFY(std::equal(head.begin(), head.end(), calls.begin()));
         QCOMPARE(p.binding().replayMisses(), 0);
+    }
+
+    void puskOnAHangingDeviceKeepsTheLoopRunningAndEndsWhenTheCallReturns() {
+        Panel p;
+        auto& st = p.fake.state();
+        st.doseI = 0.01;  // 0.671 µSv/h: alarm level I with the default thresholds
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        p.panel->showDoseWindow();
+        TDozaDlg* dose = p.panel->doseWindow();
+        QTest::mouseClick(dose->findChild<QCheckBox*>("continuous"), Qt::LeftButton);
+        QTRY_VERIFY(!dose->measurement().lines().empty());
+
+        auto* start = p.panel->findChild<QPushButton*>("button102");
+        auto* stop = p.panel->findChild<QPushButton*>("button103");
+        p.hold(18, true);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY(p.called(18));  // Пуск is inside the module now
+        QVERIFY(eventLoopRuns());
+        QVERIFY(!start->isEnabled() && !stop->isEnabled());
+        QVERIFY(dose->doseTimer()->isActive());
+        const std::size_t lines = dose->measurement().lines().size();
+
+        // Past its time-out both windows name the call that hangs.
+        p.rig.ui.expectMessage();
+        p.binding().setCallTimeout(std::chrono::milliseconds(100));
+        const QString stall = QStringLiteral(
+            "Спектрометр не отвечает: модуль libzev_fake_driver.so, операция 18 не ответила за "
+            "0.1 с");
+        QTRY_COMPARE_WITH_TIMEOUT(p.fault(), stall, 10000);
+        QTRY_COMPARE(dose->findChild<QLabel*>("deviceFault")->text(), stall);
+        QTRY_COMPARE(p.rig.ui.messageCount(), 1);
+
+        // The module returns: Пуск completes as a direct one would, and the readings go on.
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        p.hold(18, false);
+        QTRY_VERIFY_WITH_TIMEOUT(stop->isEnabled(), 10000);
+        QCOMPARE(st.lastPreset, 1000);
+        QCOMPARE(st.lastStart, 1000);
+        QVERIFY(p.panel->isRunning());
+        QTRY_VERIFY(dose->measurement().lines().size() > lines);
+        QTRY_COMPARE(p.fault(), QString());
+        QCOMPARE(p.binding().replayMisses(), 0);
+        dose->close();
+    }
+
+    void theDoseReadingsAndTheAlarmGoOnWhileAStopWaitsForTheDevice() {
+        Panel p;
+        auto& st = p.fake.state();
+        st.doseI = 0.01;
+        st.idleAfterStopQuestions = -1;  // idle again only when the test says so
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        p.panel->showDoseWindow();
+        TDozaDlg* dose = p.panel->doseWindow();
+        QTest::mouseClick(dose->findChild<QCheckBox*>("continuous"), Qt::LeftButton);
+        QTRY_VERIFY(!dose->measurement().lines().empty());
+        QTRY_COMPARE(p.rig.dose.AlarmLevel, uint8_t{1});
+
+        auto* stop = p.panel->findChild<QPushButton*>("button103");
+        QTest::mouseClick(p.panel->findChild<QPushButton*>("button102"), Qt::LeftButton);
+        QTRY_VERIFY(stop->isEnabled());
+        std::atomic_ref<int16_t>(st.idle).store(0);
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(p.called(22));  // the stop waits for idle now, up to 15 s
+        const std::size_t lines = dose->measurement().lines().size();
+        QTRY_VERIFY(dose->measurement().lines().size() >= lines + 3);
+        QVERIFY(p.panel->controller().stopping());
+        QCOMPARE(p.rig.dose.AlarmLevel, uint8_t{1});
+
+        // The device reports idle: the stop completes as it would have without the readings.
+        std::atomic_ref<int16_t>(st.idle).store(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!p.panel->controller().stopping(), 10000);
+        QCOMPARE(p.panel->controller().state(), AccumulationController::State::Idle);
+        QCOMPARE(p.binding().replayMisses(), 0);
+        QCOMPARE(p.rig.ui.messageCount(), 0);
+        dose->close();
     }
 
     void theDoseWindowShowsAnImpossibleReadingAsAFaultUntilASaneOne() {
