@@ -852,6 +852,13 @@ int convertCommand(const Options& o, CliStreams io) {
                     " is not known by its name: use .QEL, .csv, .spe, .n42 or .chn");
         return kExitCannotStart;
     }
+    // Written over itself, a measured file would keep only what the output format holds.
+    std::error_code same;
+    if (fs::equivalent(in, out, same)) {
+        console.err("zev-cli: " + in.string() + " and " + out.string() +
+                    " are the same file: the conversion is written to another");
+        return kExitCannotStart;
+    }
     std::optional<std::vector<std::pair<double, double>>> scale;
     if (o.scale && !(scale = parseScale(*o.scale))) {
         console.err("zev-cli: --scale takes CH:E points separated by commas");

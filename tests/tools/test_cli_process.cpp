@@ -477,6 +477,27 @@ TEST(CliConvert, RoundTripsKeepCountsScaleAndLiveTime) {
     EXPECT_NE(spe->find("$MEAS_TIM:\r\n1234 1234\r\n$DATA:\r\n0 1023\r\n"), std::string::npos);
 }
 
+// A measured file given as its own output would be replaced by what the conversion keeps of
+// it (here the workspace's scale in place of none); it is refused and left as it was, by any
+// name that leads to it.
+TEST(CliConvert, TheInputIsNeverItsOwnOutput) {
+    DefaultWorkspace ws;
+    const std::string measured =
+        "$SPEC_ID:\r\nkelp\r\n$MEAS_TIM:\r\n10 12\r\n$DATA:\r\n0 "
+        "3\r\n1\r\n2\r\n3\r\n4\r\n$ROI:\r\n0\r\n";
+    const fs::path spe = ws.write("m.spe", measured);
+    fs::create_directories(ws.dir() / "sub");
+    fs::create_symlink(spe, ws.dir() / "link.spe");
+    for (const fs::path& out : {spe, ws.dir() / "sub" / ".." / "m.spe", ws.dir() / "link.spe"}) {
+        SCOPED_TRACE(out.string());
+        const auto r =
+            runCliProcess({"convert", "--home", ws.dir().string(), spe.string(), out.string()});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("the same file"), std::string::npos) << r.err;
+        EXPECT_EQ(readFileBytes(spe), measured);
+    }
+}
+
 // The pid of a process that has ended and been reaped.
 long deadPid() {
     const pid_t child = ::fork();
