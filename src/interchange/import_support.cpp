@@ -204,9 +204,14 @@ double Polynomial::slope(double x) const {
 
 bool risesOver(const Polynomial& p, double first, double last) {
     if (p.c.size() < 2) return false;
+    // The scale keeps its energies (MeV) as floats: a calibration beyond them would give a table
+    // of infinities, which the record silently replaces by the default scale.
+    const auto holds = [](double keV) {
+        return std::fabs(keV / 1000.0) <= double(std::numeric_limits<float>::max());
+    };
     for (int k = 0; k <= 32; ++k) {
         const double x = first + (last - first) * k / 32.0;
-        if (!(p.slope(x) > 0)) return false;
+        if (!(p.slope(x) > 0) || !holds(p.at(x))) return false;
     }
     return p.at(last) > p.at(first);
 }

@@ -145,14 +145,18 @@ TEST(SpeImport, MalformedFilesAreRefusedAndUnusableCalibrationsReplaced) {
         EXPECT_NE(read.message().find(k.error), std::string::npos)
             << k.text << " -> " << read.message();
     }
-    // A calibration that falls with the channel is no scale; the file still loads.
-    const SpectrumResult read =
-        parseSpe(speText("0 3\r\n" + counts(4, 2), "$ENER_FIT:\r\n100 -1\r\n"),
-                 Frame_qel(1024, Repers{}, 0));
-    ASSERT_TRUE(read.ok()) << read.message();
-    EXPECT_NE(read.notes().scaleWarning.find("does not rise"), std::string::npos);
-    EXPECT_NE(read.notes().warnings.back().find("no measurement date"), std::string::npos);
-    EXPECT_EQ(read->record.integral, 8u);
+    // A calibration that falls with the channel is no scale, nor one whose energies leave the
+    // numbers a scale holds; the file still loads, and says that the default scale is used.
+    for (const char* fit : {"100 -1", "0 1e308", "1e300 1e299"}) {
+        SCOPED_TRACE(fit);
+        const SpectrumResult read =
+            parseSpe(speText("0 3\r\n" + counts(4, 2), "$ENER_FIT:\r\n" + std::string(fit)),
+                     Frame_qel(1024, Repers{}, 0));
+        ASSERT_TRUE(read.ok()) << read.message();
+        EXPECT_NE(read.notes().scaleWarning.find("does not rise"), std::string::npos);
+        EXPECT_NE(read.notes().warnings.back().find("no measurement date"), std::string::npos);
+        EXPECT_EQ(read->record.integral, 8u);
+    }
     // What was taken by default before the failure is still told with it.
     const SpectrumResult late = parseSpe("$MEAS_TIM:\r\nlong\r\n$DATA:\r\n0 3\r\n" + counts(4, 1),
                                          Frame_qel(1024, Repers{}, 0));
