@@ -267,7 +267,9 @@ std::optional<Repers> scaleOf(const Calibration& c, const Frame_qel& like, int n
     for (const auto& [ch, e] : c.pairs) {
         if (!std::isfinite(ch) || !std::isfinite(e)) return std::nullopt;
         const double x = ch / binning;
-        if (x >= 0 && x <= n - 1) inside.push_back({x, e / 1000.0});
+        // A scale put on fewer channels keeps its last point up to half a channel beyond the
+        // last one, and the writer gives it so.
+        if (x >= 0 && x < n) inside.push_back({x, e / 1000.0});
     }
     for (std::size_t i = 1; i < inside.size(); ++i)
         if (!(inside[i].first > inside[i - 1].first && inside[i].second > inside[i - 1].second))

@@ -163,27 +163,36 @@ TEST(InterchangeRoundTrip, EveryWriterGivesBackCountsTimesStampAndComment) {
 }
 
 TEST(InterchangeRoundTrip, N42KeepsAScaleOfManyPointsExactly) {
-    Frame_qel r = sample(1024);
-    Repers pts;
-    pts.pointChannels = 1024;
-    pts.reserveValue = 20.0f;
-    for (const auto& [ch, e] : {std::pair{0.0f, 0.0f},
-                                {100.0f, 0.0617f},
-                                {400.0f, 0.6617f},
-                                {700.0f, 1.3325f},
-                                {1023.0f, 2.2f}})
-        pts.insert(ch, e);
-    r.rebuild(pts, 0);
-    const ImportResult back = importSpectra(formatN42(r), "x.n42", blank());
-    ASSERT_TRUE(back.ok()) << back.message();
-    const Frame_qel& b = back->spectra[0].record;
-    ASSERT_EQ(b.points.count, r.points.count);
-    for (int i = 0; i < r.points.count; ++i) {
-        EXPECT_EQ(b.points.at(i).channel, r.points.at(i).channel);
-        EXPECT_EQ(b.points.at(i).energy, r.points.at(i).energy);
+    using Points = std::vector<std::pair<float, float>>;
+    // The second is what putting a 2048-channel scale on 1024 channels leaves: its last point
+    // half a channel beyond the last channel.
+    for (const Points& given :
+         {Points{{0.0f, 0.0f},
+                 {100.0f, 0.0617f},
+                 {400.0f, 0.6617f},
+                 {700.0f, 1.3325f},
+                 {1023.0f, 2.2f}},
+          Points{{0.0f, -0.025f}, {53.625f, 0.2386f}, {536.52f, 2.6145f}, {1023.5f, 5.0105f}}}) {
+        SCOPED_TRACE(given.back().first);
+        Frame_qel r = sample(1024);
+        Repers pts;
+        pts.pointChannels = 1024;
+        pts.reserveValue = 20.0f;
+        for (const auto& [ch, e] : given)
+            pts.insert(ch, e);
+        r.rebuild(pts, 0);
+        const ImportResult back = importSpectra(formatN42(r), "x.n42", blank());
+        ASSERT_TRUE(back.ok()) << back.message();
+        const Frame_qel& b = back->spectra[0].record;
+        ASSERT_EQ(b.points.count, r.points.count);
+        for (int i = 0; i < r.points.count; ++i) {
+            EXPECT_EQ(b.points.at(i).channel, r.points.at(i).channel);
+            EXPECT_EQ(b.points.at(i).energy, r.points.at(i).energy);
+        }
+        EXPECT_EQ(b.energyTable, r.energyTable);
+        EXPECT_TRUE(writeLosses(r, SpectrumFormat::N42).empty());
+        EXPECT_EQ(writeLosses(r, SpectrumFormat::Chn).size(), 1u);
     }
-    EXPECT_TRUE(writeLosses(r, SpectrumFormat::N42).empty());
-    EXPECT_EQ(writeLosses(r, SpectrumFormat::Chn).size(), 1u);
 }
 
 // Shortest digits of such times come out with an exponent, which ISO-8601 durations do not have.
