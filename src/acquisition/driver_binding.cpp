@@ -21,6 +21,20 @@ F as(void* p) {
     return reinterpret_cast<F>(p);
 }
 
+// What a call that never returned still uses: kept, and reachable, until the process ends.
+void keepToTheEnd(std::unique_ptr<Module> module, std::unique_ptr<DriverWorker> worker) {
+    struct Kept {
+        std::mutex m;
+        std::vector<std::unique_ptr<Module>> modules;
+        std::vector<std::unique_ptr<DriverWorker>> workers;
+    };
+    // Never destroyed: a thread may still be inside one of them at exit.
+    static Kept* const kept = new Kept;
+    std::lock_guard<std::mutex> lock(kept->m);
+    kept->modules.push_back(std::move(module));
+    kept->workers.push_back(std::move(worker));
+}
+
 }  // namespace
 
 class Nak_qel::Poll {
@@ -325,8 +339,7 @@ void Nak_qel::unbind(bool wait) {
     if (worker_ && worker_->stalled()) {
         // A call is still inside the module: neither the module nor its thread may go away
         // under it. Both are left to the end of the process.
-        (void)new Module(std::move(module_));
-        (void)worker_.release();
+        keepToTheEnd(std::make_unique<Module>(std::move(module_)), std::move(worker_));
     }
     module_.unload();
     scratch_.reset();

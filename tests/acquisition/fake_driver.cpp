@@ -39,6 +39,7 @@ void readSettings(const std::string& dir) {
         if (key == "temperature") g.temperature = v;
         if (key == "holdOrdinal") g.holdOrdinal = static_cast<int>(v);
         if (key == "holdMs") g.holdMs = static_cast<int>(v);
+        if (key == "idleAfterStopQuestions") g.idleAfterStopQuestions = static_cast<int>(v);
     }
 }
 

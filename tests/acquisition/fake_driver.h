@@ -3,8 +3,8 @@
 // state, every call is logged by ordinal. The test reaches the module's state through
 // fake_driver_state() after opening the same library itself. Loaded by the program instead, it
 // takes its faults from fake_driver.ini in the workspace ("key = value" lines: channels, idle,
-// doseI, doseII, battery, temperature, holdOrdinal, holdMs), to look at a faulty device in the
-// real window.
+// doseI, doseII, battery, temperature, holdOrdinal, holdMs, idleAfterStopQuestions), to look at
+// a faulty device in the real window.
 #include <atomic>
 #include <cstdint>
 

@@ -289,6 +289,21 @@ class DeviceFaultsUiTest : public QObject {
         dose->close();
     }
 
+    void closingThePanelWhileACommandHangsLeavesNothingToRunOnItLater() {
+        auto p = std::make_unique<Panel>();
+        p->binding().setCallTimeout(std::chrono::milliseconds(100));
+        p->hold(18, true);
+        QTest::mouseClick(p->panel->findChild<QPushButton*>("button102"), Qt::LeftButton);
+        QTRY_VERIFY(p->called(18));
+        // The panel waits up to the time-out for Пуск's answers, then leaves the call in the
+        // module to the end of the process; nothing of the command may run on it afterwards.
+        p->panel.reset();
+        p->hold(18, false);
+        QTRY_VERIFY(p->called(20));  // the rest of Пуск's calls, on the worker alone
+        QTest::qWait(20);
+        QCOMPARE(p->rig.ui.messageCount(), 0);
+    }
+
     void theDoseWindowShowsAnImpossibleReadingAsAFaultUntilASaneOne() {
         Panel p;
         auto& st = p.fake.state();
