@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace zev {
@@ -51,16 +53,172 @@ std::string formatGeneral(double v, int precision) {
     return cformat("%.*g", precision, v);
 }
 
+namespace {
+
+// Appends `body` padded with blanks to `width` bytes, on the left unless `left`.
+void appendPadded(std::string& out, std::string_view body, int width, bool left) {
+    const std::size_t pad =
+        width > 0 && static_cast<std::size_t>(width) > body.size() ? width - body.size() : 0;
+    if (!left) out.append(pad, ' ');
+    out.append(body);
+    if (left) out.append(pad, ' ');
+}
+
+// An integer as printf writes it with a precision (the least number of digits; no digits at all
+// for zero with precision 0).
+void appendInteger(std::string& out, bool negative, unsigned long long magnitude, int precision,
+                   int width, bool left) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
+    std::size_t n = static_cast<std::size_t>(r.ptr - digits);
+    if (precision == 0 && magnitude == 0) n = 0;
+    const std::size_t zeros =
+        precision > 0 && static_cast<std::size_t>(precision) > n ? precision - n : 0;
+    const std::size_t len = (negative ? 1 : 0) + zeros + n;
+    const std::size_t pad = width > 0 && static_cast<std::size_t>(width) > len ? width - len : 0;
+    if (!left) out.append(pad, ' ');
+    if (negative) out += '-';
+    out.append(zeros, '0');
+    out.append(digits, n);
+    if (left) out.append(pad, ' ');
+}
+
+// printf of the directives the program's own formats use: flag '-', a width, a precision,
+// d i u c s f e g with the length modifiers l ll z. Each is written as printf writes it in the C
+// locale: to_chars gives printf's digits for finite values (the standard defines it so), without
+// the locale switch and the multiple-precision arithmetic of printf. False, with `ap` used up,
+// for any other directive, a value that is not finite or a null string: the caller then hands
+// the whole format to printf.
+bool formatDirect(std::string& out, const char* fmt, va_list ap) {
+    for (const char* p = fmt; *p;) {
+        if (*p != '%') {
+            const char* next = std::strchr(p, '%');
+            const std::size_t n = next ? static_cast<std::size_t>(next - p) : std::strlen(p);
+            out.append(p, n);
+            p += n;
+            continue;
+        }
+        ++p;
+        bool left = false;
+        while (*p == '-') {
+            left = true;
+            ++p;
+        }
+        if (*p == '0' || *p == '+' || *p == ' ' || *p == '#' || *p == '\'' || *p == '*')
+            return false;
+        int width = 0;
+        for (; isDigit(*p); ++p) {
+            width = width * 10 + (*p - '0');
+            if (width > 4096) return false;
+        }
+        int precision = -1;
+        if (*p == '.') {
+            ++p;
+            if (*p == '*' || *p == '-') return false;
+            precision = 0;
+            for (; isDigit(*p); ++p) {
+                precision = precision * 10 + (*p - '0');
+                if (precision > 64) return false;
+            }
+        }
+        enum { Int, Long, LongLong, Size } length = Int;
+        if (*p == 'l') {
+            length = Long;
+            if (*++p == 'l') {
+                length = LongLong;
+                ++p;
+            }
+        } else if (*p == 'z') {
+            length = Size;
+            ++p;
+        }
+        const char conv = *p++;
+        switch (conv) {
+            case 'd':
+            case 'i': {
+                const long long v = length == Int    ? va_arg(ap, int)
+                                    : length == Long ? va_arg(ap, long)
+                                    : length == LongLong
+                                        ? va_arg(ap, long long)
+                                        : va_arg(ap, std::make_signed_t<std::size_t>);
+                const bool negative = v < 0;
+                const unsigned long long m = negative ? 0ull - static_cast<unsigned long long>(v)
+                                                      : static_cast<unsigned long long>(v);
+                appendInteger(out, negative, m, precision, width, left);
+                break;
+            }
+            case 'u': {
+                const unsigned long long v = length == Int        ? va_arg(ap, unsigned)
+                                             : length == Long     ? va_arg(ap, unsigned long)
+                                             : length == LongLong ? va_arg(ap, unsigned long long)
+                                                                  : va_arg(ap, std::size_t);
+                appendInteger(out, false, v, precision, width, left);
+                break;
+            }
+            case 'c': {
+                if (length != Int || precision >= 0) return false;
+                const char c = static_cast<char>(va_arg(ap, int));
+                appendPadded(out, std::string_view(&c, 1), width, left);
+                break;
+            }
+            case 's': {
+                if (length != Int) return false;
+                const char* text = va_arg(ap, const char*);
+                if (!text) return false;
+                const std::size_t n = precision >= 0
+                                          ? strnlen(text, static_cast<std::size_t>(precision))
+                                          : std::strlen(text);
+                appendPadded(out, std::string_view(text, n), width, left);
+                break;
+            }
+            case 'f':
+            case 'e':
+            case 'g': {
+                if (length == LongLong || length == Size) return false;
+                const double v = va_arg(ap, double);
+                if (!std::isfinite(v)) return false;
+                if (precision < 0) precision = 6;
+                std::chars_format style = std::chars_format::fixed;
+                if (conv == 'e') style = std::chars_format::scientific;
+                if (conv == 'g') {
+                    style = std::chars_format::general;
+                    if (precision == 0) precision = 1;
+                }
+                char buf[400];
+                const auto r = std::to_chars(buf, buf + sizeof buf, v, style, precision);
+                if (r.ec != std::errc()) return false;
+                appendPadded(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)),
+                             width, left);
+                break;
+            }
+            case '%':
+                if (left || width || precision >= 0 || length != Int) return false;
+                out += '%';
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string cformat(const char* fmt, ...) {
-    CLocaleScope scope;
+    std::string out;
     va_list ap;
+    va_start(ap, fmt);
+    const bool done = formatDirect(out, fmt, ap);
+    va_end(ap);
+    if (done) return out;
+    out.clear();
+    CLocaleScope scope;
     va_start(ap, fmt);
     va_list ap2;
     va_copy(ap2, ap);
     char small[256];
     int n = std::vsnprintf(small, sizeof small, fmt, ap);
     va_end(ap);
-    std::string out;
     if (n < 0) {
         va_end(ap2);
         return out;

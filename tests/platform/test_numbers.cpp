@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/numbers.h"
@@ -73,6 +75,99 @@ TEST(Cformat, GrowsBeyondAnyFixedBuffer) {
     std::string s = cformat("[%s|%-5d|%7.3f]", longName.c_str(), 12, 3.14159);
     EXPECT_EQ(s.size(), longName.size() + 16);
     EXPECT_EQ(s.substr(s.size() - 15), "|12   |  3.142]");
+}
+
+// The directives cformat writes without printf, each against printf itself: the rounding of
+// halfway and binary-inexact values, negative zero, the ends of every integer type, zero with
+// precision 0, widths below and above the text, and the directives handed on to printf.
+TEST(Cformat, WritesWhatPrintfWritesForEveryDirective) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  1.5,
+                                  2.5,
+                                  0.125,
+                                  0.375,
+                                  -0.04,
+                                  0.05,
+                                  9.995,
+                                  99.95,
+                                  999999.5,
+                                  1e-5,
+                                  1e-4,
+                                  1e15,
+                                  1e300,
+                                  -1e300,
+                                  1234567.0,
+                                  0.1 + 0.2,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    for (int i = 0; i < 400; ++i)
+        values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    const char* const realFormats[] = {
+        "%f",     "%.2f",  "%8.3f", "%-6.3f", "%.0f", "%-4.0f",
+        "%-2.1f", "%g",    "%6.3g", "%6.2g",  "%.0g", "%.9g",
+        "%-9g",   "%7.5g", "%4.2g", "%e",     "%.3e", "%12.0e",
+        "%lf",    "%+.2f", "%.9E",  "%08.3f", "%G",   "A=%7.5g Бк  dA=± %-2.1f %% "};
+    for (double v : values)
+        for (const char* f : realFormats) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, f, v, v);
+            ASSERT_EQ(cformat(f, v, v), expected) << f << " of " << v;
+        }
+
+    const long long integers[] = {
+        0,      1,         -1,        7,         -42,       99,         100,        32767,
+        -32768, INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN, 1000000007, -999999999, 12};
+    for (long long v : integers) {
+        const int i = static_cast<int>(v);
+        const unsigned u = static_cast<unsigned>(v);
+        for (const char* f : {"%d", "%.2d", "%.0d", "%3d", "%-3d", "%-2d", "%.4d", "%8d", "%i",
+                              "%5.3d", "%-6.4d", "%u", "%.2u", "%x", "%04d"}) {
+            char expected[128];
+            if (std::string_view(f).find_first_of("ux") != std::string_view::npos)
+                std::snprintf(expected, sizeof expected, f, u);
+            else
+                std::snprintf(expected, sizeof expected, f, i);
+            ASSERT_EQ(std::string_view(f).find_first_of("ux") != std::string_view::npos
+                          ? cformat(f, u)
+                          : cformat(f, i),
+                      expected)
+                << f << " of " << v;
+        }
+        char expected[256];
+        std::snprintf(expected, sizeof expected, "%lld|%-12lld|%7ld|%llu|%zu|%lu", v, v,
+                      static_cast<long>(v), static_cast<unsigned long long>(v),
+                      static_cast<std::size_t>(v), static_cast<unsigned long>(v));
+        EXPECT_EQ(cformat("%lld|%-12lld|%7ld|%llu|%zu|%lu", v, v, static_cast<long>(v),
+                          static_cast<unsigned long long>(v), static_cast<std::size_t>(v),
+                          static_cast<unsigned long>(v)),
+                  expected);
+    }
+
+    const char* const texts[] = {"", "a", "среда", "воскресенье", "0123456789abcdef"};
+    for (const char* t : texts)
+        for (const char* f : {"%s", "%-s", "%-11s", "%-8s", "%11s", "%.3s", "%-6.2s", "[%c]",
+                              "%3c|", "%-3c|", "%%%s%%"}) {
+            char expected[128];
+            if (std::string_view(f).find('c') != std::string_view::npos)
+                std::snprintf(expected, sizeof expected, f, t[0] ? t[0] : 'z');
+            else
+                std::snprintf(expected, sizeof expected, f, t);
+            ASSERT_EQ(std::string_view(f).find('c') != std::string_view::npos
+                          ? cformat(f, t[0] ? t[0] : 'z')
+                          : cformat(f, t),
+                      expected)
+                << f << " of \"" << t << "\"";
+        }
+    // A NUL character is part of the text, as printf counts it.
+    EXPECT_EQ(cformat("a%cb", 0), std::string("a\0b", 3));
 }
 
 TEST(TextToNumber, TakesOnlyALeadingDecimalNumber) {
