@@ -131,6 +131,23 @@ struct NearestChannels {
     }
 };
 
+// What one difference by the nearest channels was computed from, and the difference.
+struct LastDifference {
+    struct Factors {
+        int channels = -1, counted = 0;
+        double gain = 0.0, time = 0.0;
+        int lastIndex = 0;
+        bool keepNegatives = false;
+        bool operator==(const Factors& o) const {
+            return channels == o.channels && counted == o.counted &&
+                   std::memcmp(&gain, &o.gain, sizeof gain) == 0 &&
+                   std::memcmp(&time, &o.time, sizeof time) == 0 && lastIndex == o.lastIndex &&
+                   keepNegatives == o.keepNegatives;
+        }
+    } factors;
+    std::vector<int32_t> signal, background, difference;
+};
+
 }  // namespace
 
 void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
@@ -170,6 +187,18 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
         kept.prepare(g, lastIndex, m);
         nearest = kept.channels.data();
     }
+    // The commands recompute the difference whenever a window may have changed (a dialog that
+    // opens, the search); the same signal, background and factors give the same channels, so
+    // the last difference this thread computed by the nearest channels is kept with them.
+    thread_local LastDifference last;
+    const LastDifference::Factors factors{dn, m, g, t, lastIndex, options.keepNegatives};
+    const bool remembered = nearest && last.factors == factors && last.signal == s.measuredCounts &&
+                            last.background == f.measuredCounts;
+    if (remembered) {
+        std::copy(last.difference.begin(), last.difference.end(), d.displayCounts.begin());
+        d.measuredCounts = d.displayCounts;
+        return;
+    }
     for (int i = 0; i < m; ++i) {
         double b = 0.0;
         if (nearest) {
@@ -194,6 +223,12 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
             std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), kInt32Max));
     }
     d.measuredCounts = d.displayCounts;
+    if (nearest) {
+        last.factors = factors;
+        last.signal = s.measuredCounts;
+        last.background = f.measuredCounts;
+        last.difference = d.displayCounts;
+    }
 }
 
 }  // namespace zev

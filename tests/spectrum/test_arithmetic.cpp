@@ -143,6 +143,28 @@ TEST_F(SignalMinusBackground, NegativesAreClearedUnlessKept) {
     EXPECT_EQ(d.displayCounts[10], -60);
 }
 
+TEST_F(SignalMinusBackground, ARepeatedCallSeesEveryChangeOfItsInputs) {
+    // The same inputs again give the kept difference; a change of any one of them between two
+    // calls gives the difference of the new inputs.
+    const auto expectFresh = [&](const char* what, int channel, int32_t expected) {
+        sigMinusFon(d, s, f, {.allSpChNumber = 1023});
+        sigMinusFon(d, s, f, {.allSpChNumber = 1023});
+        EXPECT_EQ(d.displayCounts[static_cast<std::size_t>(channel)], expected) << what;
+        EXPECT_EQ(d.measuredCounts, d.displayCounts) << what;
+    };
+    expectFresh("as made", 7, 40);
+    s.measuredCounts[7] = 130;
+    expectFresh("a signal channel", 7, 70);
+    f.measuredCounts[8] = 0;
+    expectFresh("a background channel", 8, 100);
+    f.liveTime = 600;
+    expectFresh("the background's live time", 9, 70);
+    s.liveTime = 1200;
+    expectFresh("the signal's live time", 9, 40);
+    d = flat(1024, 5, 0);
+    expectFresh("what the difference held before", 9, 40);
+}
+
 TEST_F(SignalMinusBackground, LiveTimeZeroCases) {
     f.liveTime = 0;
     sigMinusFon(d, s, f, {});
