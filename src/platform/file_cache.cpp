@@ -1,11 +1,19 @@
 #include "platform/file_cache.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <list>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -52,6 +60,150 @@ double secondsSince(const timespec& t, const timespec& now) {
 struct Reading {
     Identity id;
     std::shared_ptr<const std::string> bytes;
+    // Checked against the disk while the change watch saw no event of the file: a scope takes
+    // it without another check.
+    bool watched = false;
+};
+
+// Another program's change of a kept file, told by the kernel instead of found by a check of
+// the file at every piece of work. An event is queued by the call that makes the change, so the
+// events read at the start of a scope hold every change made before it. A file is watched when
+// the kernel tells every change of it: a regular file, not a symbolic link, on a local file
+// system. Its folder is watched for its name (the file created, removed, renamed or replaced),
+// the file itself for its contents and attributes (written through any of its names). Any event
+// of a file, a watch the kernel drops or a lost event makes the file checked as before. What
+// happens to the folders above (a folder on the way renamed or replaced) is no change of the
+// file and is not watched.
+class ChangeWatch {
+  public:
+    ~ChangeWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Whether `path` is now watched (so that a check of it from now on stays good until an
+    // event says otherwise).
+    bool watch(const std::string& path) {
+        const auto known = watchable_.find(path);
+        if (known != watchable_.end() && !known->second) return false;
+        if (watched_.count(path)) return true;
+        // The settings and calibration files are a handful; others are checked as before.
+        if (known == watchable_.end() && watchable_.size() >= kMostFiles) return false;
+        const bool ok = addWatches(path);
+        if (!ok) unwatch(path);
+        watchable_[path] = ok;
+        return ok;
+    }
+
+    // Reads the events queued so far; `changed` is called with the path of each file whose
+    // check no longer holds, `everything` when events were lost.
+    template <class Changed, class Everything>
+    void drain(Changed&& changed, Everything&& everything) {
+        if (fd_ < 0) return;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) {
+                    for (const auto& [path, wds] : watched_)
+                        changed(path);
+                    watched_.clear();
+                    depends_.clear();
+                    everything();
+                    continue;
+                }
+                const std::string_view name =
+                    e->len ? std::string_view(e->name, strnlen(e->name, e->len))
+                           : std::string_view();
+                const bool self =
+                    e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT);
+                const auto it = depends_.find(e->wd);
+                if (it == depends_.end()) continue;
+                std::vector<std::string> hit;
+                for (const Dependence& d : it->second)
+                    if (d.name.empty() || self || name.empty() || name == d.name)
+                        hit.push_back(d.path);
+                if (e->mask & IN_IGNORED) depends_.erase(e->wd);
+                for (const std::string& path : hit) {
+                    unwatch(path);
+                    changed(path);
+                }
+            }
+        }
+    }
+
+    void forgetFiles() { watchable_.clear(); }
+
+  private:
+    struct Dependence {
+        std::string path;  // the watched file
+        std::string name;  // the file's name in this folder; empty: the file itself
+    };
+    static constexpr std::size_t kMostFiles = 64;
+    static constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                              IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF |
+                                              IN_ONLYDIR;
+    static constexpr uint32_t kFileEvents =
+        IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW;
+
+    static bool localFileSystem(const std::string& folder) {
+        struct statfs fs {};
+        if (::statfs(folder.c_str(), &fs) != 0) return false;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+            case 0xEF53:      // ext2, ext3, ext4
+            case 0x01021994:  // tmpfs
+            case 0x9123683E:  // btrfs
+            case 0x58465342:  // xfs
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool addWatches(const std::string& path) {
+        const std::filesystem::path p(path);
+        if (!p.is_absolute() || !p.has_filename() || !p.has_parent_path()) return false;
+        const std::string folder = p.parent_path().string();
+        if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) return false;
+        // Watched first, then looked at, so that nothing can change unseen between the two.
+        std::vector<int>& wds = watched_[path];
+        const int folderWd = ::inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
+        if (folderWd < 0) return false;
+        wds.push_back(folderWd);
+        depends_[folderWd].push_back({path, p.filename().string()});
+        const int fileWd = ::inotify_add_watch(fd_, path.c_str(), kFileEvents);
+        if (fileWd < 0) return false;
+        wds.push_back(fileWd);
+        depends_[fileWd].push_back({path, std::string()});
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        return localFileSystem(folder);
+    }
+
+    void unwatch(const std::string& path) {
+        const auto it = watched_.find(path);
+        if (it == watched_.end()) return;
+        for (int wd : it->second) {
+            const auto d = depends_.find(wd);
+            if (d == depends_.end()) continue;
+            auto& list = d->second;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const Dependence& x) { return x.path == path; }),
+                       list.end());
+            // The kernel's watch stays: another file may share the folder, and adding it
+            // again gives the same one.
+        }
+        watched_.erase(it);
+    }
+
+    int fd_ = -1;
+    std::unordered_map<std::string, std::vector<int>> watched_;  // file: its watches
+    std::unordered_map<int, std::vector<Dependence>> depends_;   // watch: who depends on it
+    std::unordered_map<std::string, bool> watchable_;            // what addWatches decided
 };
 
 struct Cache {
@@ -59,6 +211,7 @@ struct Cache {
     std::unordered_map<std::string, std::list<std::pair<std::string, Reading>>::iterator> index;
     std::list<std::pair<std::string, Reading>> recent;  // most recently used first
     std::atomic<double> settleSeconds{2.0};
+    ChangeWatch watch;
 
     void forget(const std::string& key) {
         const auto it = index.find(key);
@@ -72,6 +225,10 @@ Cache& cache() {
     static Cache c;
     return c;
 }
+
+// Scopes begun in this process. A single piece of work gains nothing from watching its files,
+// so they are watched from the second on.
+std::atomic<uint64_t> gScopes{0};
 
 // Every forgetFileReadings() starts a new generation; what a scope checked in an older one is
 // checked again.
@@ -112,6 +269,19 @@ FileReadingScope::FileReadingScope() {
     if (tScope.depth++ == 0) {
         tScope.checked.clear();
         tScope.generation = gGeneration.load();
+        ++gScopes;
+        // What changed before this piece of work is seen by it.
+        Cache& c = cache();
+        std::lock_guard<std::mutex> lock(c.m);
+        c.watch.drain(
+            [&c](const std::string& path) {
+                if (const auto it = c.index.find(path); it != c.index.end())
+                    it->second->second.watched = false;
+            },
+            [&c] {
+                for (auto& entry : c.recent)
+                    entry.second.watched = false;
+            });
     }
 }
 
@@ -131,6 +301,26 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
         }
         return checked;
     }
+    // In a scope, a kept reading that the change watch vouches for needs no check.
+    if (tScope.depth > 0) {
+        std::lock_guard<std::mutex> lock(c.m);
+        const auto it = c.index.find(key);
+        if (it != c.index.end() && it->second->second.watched) {
+            c.recent.splice(c.recent.begin(), c.recent, it->second);
+            tScope.keep(key, it->second->second.bytes);
+            if (it->second->second.bytes->size() > maxBytes) {
+                if (why) *why = ReadFailure::TooLarge;
+                return nullptr;
+            }
+            return it->second->second.bytes;
+        }
+    }
+    // Watched before the file is looked at, so that a change after the look is told.
+    bool watched = false;
+    if (tScope.depth > 0 && gScopes.load() > 1) {
+        std::lock_guard<std::mutex> lock(c.m);
+        watched = c.watch.watch(key);
+    }
     Identity before;
     const bool regular = identify(path, before);
     if (regular) {
@@ -139,6 +329,7 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
         if (it != c.index.end()) {
             if (it->second->second.id == before) {
                 c.recent.splice(c.recent.begin(), c.recent, it->second);
+                it->second->second.watched = watched;
                 tScope.keep(key, it->second->second.bytes);
                 if (it->second->second.bytes->size() > maxBytes) {
                     if (why) *why = ReadFailure::TooLarge;
@@ -166,7 +357,7 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
         secondsSince(after.modified, now) >= settle && secondsSince(after.changed, now) >= settle) {
         std::lock_guard<std::mutex> lock(c.m);
         c.forget(key);
-        c.recent.emplace_front(key, Reading{after, shared});
+        c.recent.emplace_front(key, Reading{after, shared, watched});
         c.index[key] = c.recent.begin();
         tScope.keep(key, shared);
         if (c.recent.size() > kReadingsKept) {
@@ -183,6 +374,7 @@ void forgetFileReadings() {
     std::lock_guard<std::mutex> lock(c.m);
     c.index.clear();
     c.recent.clear();
+    c.watch.forgetFiles();
 }
 
 void setFileSettleSecondsForTesting(double seconds) {

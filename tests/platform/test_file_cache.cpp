@@ -164,6 +164,50 @@ TEST_F(FileCache, InsideAScopeAFileIsCheckedOnceAndWhatThisProcessWritesAtOnce) 
     EXPECT_EQ(seen, "1\r\n1\r\n9\r\n");
 }
 
+TEST_F(FileCache, AnotherProgramsChangeBetweenScopesIsSeenByTheNextHoweverItIsMade) {
+    // Scopes one after another, as a batch runs them, with the file changed by another writer
+    // between two of them; unchanged scopes between the changes take the kept reading.
+    const fs::path p = tmp.write("AKPROB.REP", "1\r\n1\r\n5\r\n");
+    fs::create_directory(tmp / "elsewhere");
+    const auto inScope = [&] {
+        const FileReadingScope scope;
+        const auto bytes = readFileShared(p);
+        return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<std::string> expected;
+    } steps[] = {
+        {"rewritten in place, longer", [&] { writeInPlace(p, "1\r\n1\r\n7.5\r\n"); },
+         "1\r\n1\r\n7.5\r\n"},
+        {"rewritten in place, as long", [&] { writeInPlace(p, "1\r\n1\r\n7.6\r\n"); },
+         "1\r\n1\r\n7.6\r\n"},
+        {"replaced by another file",
+         [&] {
+             const fs::path other = tmp.write("other", "2\r\n");
+             fs::rename(other, p);
+         },
+         "2\r\n"},
+        {"written through another of its names",
+         [&] {
+             fs::create_hard_link(p, tmp / "elsewhere" / "link");
+             writeInPlace(tmp / "elsewhere" / "link", "3\r\n");
+         },
+         "3\r\n"},
+        {"removed", [&] { fs::remove(p); }, std::nullopt},
+        {"made again", [&] { tmp.write("AKPROB.REP", "4\r\n"); }, "4\r\n"},
+        {"its folder's other files changed", [&] { tmp.write("ZEV.INI", "x"); }, "4\r\n"},
+    };
+    ASSERT_EQ(inScope(), "1\r\n1\r\n5\r\n");
+    for (const Step& s : steps) {
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(inScope(), inScope()) << s.what;
+        s.change();
+        EXPECT_EQ(inScope(), s.expected) << s.what;
+    }
+}
+
 TEST_F(FileCache, ManyThreadsReadingAndOneWritingAlwaysGetAWholeVersion) {
     const fs::path p = tmp.write("ZEV.INI", std::string(3000, 'a'));
     std::vector<std::thread> readers;
