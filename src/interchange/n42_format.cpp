@@ -391,7 +391,8 @@ std::string escapeXml(std::string_view s) {
             case '\r':
                 break;
             default:
-                out += c;
+                // XML 1.0 allows no other control character, not even as a reference.
+                out += static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' ? ' ' : c;
         }
     }
     return out;

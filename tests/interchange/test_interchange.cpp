@@ -162,6 +162,26 @@ TEST(InterchangeRoundTrip, EveryWriterGivesBackCountsTimesStampAndComment) {
     }
 }
 
+// XML 1.0 has no control characters but tab, line feed and carriage return, not even as
+// character references; a comment typed with others (an escape, a form feed) must still give a
+// file other programs' XML parsers take.
+TEST(InterchangeRoundTrip, N42TextHoldsNoCharacterXmlForbids) {
+    Frame_qel r = sample(1024);
+    r.setCommentBytes(
+        std::string("a\x01"
+                    "b\x1b"
+                    "[1mc\x0c"
+                    "d\te & <f>"));
+    const std::string xml = formatN42(r);
+    for (const char c : xml) {
+        const auto u = static_cast<unsigned char>(c);
+        EXPECT_TRUE(u >= 0x20 || c == '\t' || c == '\n') << "byte " << int(u);
+    }
+    const ImportResult back = importSpectra(xml, "x.n42", blank());
+    ASSERT_TRUE(back.ok()) << back.message();
+    EXPECT_EQ(back->spectra[0].record.commentBytes(), "a b [1mc d\te & <f>");
+}
+
 TEST(InterchangeRoundTrip, N42KeepsAScaleOfManyPointsExactly) {
     using Points = std::vector<std::pair<float, float>>;
     // The second is what putting a 2048-channel scale on 1024 channels leaves: its last point
