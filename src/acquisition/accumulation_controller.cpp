@@ -221,9 +221,10 @@ bool AccumulationController::pumpCommands() {
             if (startUpPoll_ || tickPoll_ || batteryPoll_ || stopPoll_) break;
             c.posted = true;
             // None posted (unbound, nothing to ask, or the device stalled): it runs at once,
-            // its calls answering as the binding does then.
+            // its calls answering as the binding does then. Posted, its answers come through
+            // the notifier, never within this call.
             c.poll = binding_.post(c.plan());
-            if (c.poll) continue;
+            if (c.poll) break;
         } else if (c.poll && binding_.pollState(c.poll) != Nak_qel::PollState::Answered) {
             break;
         }

@@ -55,7 +55,7 @@ void DriverWorker::letOthersBy(std::chrono::milliseconds pause) {
             const auto allowance = allowance_;
             since_ = std::chrono::steady_clock::now();
             allowance_ = {};
-            runTask(task, lock);
+            runTask(task, lock, true);
             since_ = since;
             allowance_ = allowance;
             continue;
@@ -120,11 +120,13 @@ bool DriverWorker::run(const std::function<void()>& task, std::chrono::milliseco
     return ticket && wait(*ticket, timeout);
 }
 
-void DriverWorker::runTask(Task& task, std::unique_lock<std::mutex>& lock) {
+void DriverWorker::runTask(Task& task, std::unique_lock<std::mutex>& lock, bool letBy) {
     lock.unlock();
     task.run();
     lock.lock();
     task.ticket->done_ = true;
+    // The one that let it by is still running; otherwise nothing is, once it is done.
+    if (!letBy) running_ = false;
     // The stalled task, if there was one, has returned.
     stalled_ = false;
     lock.unlock();
@@ -143,8 +145,7 @@ void DriverWorker::loop() {
         running_ = true;
         since_ = std::chrono::steady_clock::now();
         allowance_ = {};
-        runTask(task, lock);
-        running_ = false;
+        runTask(task, lock, false);
     }
 }
 

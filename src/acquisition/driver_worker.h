@@ -67,8 +67,9 @@ class DriverWorker {
         std::shared_ptr<Ticket> ticket;
         bool overtakes = false;
     };
-    // Runs a task taken off the queue and tells its owner (m_ held on entry and on return).
-    void runTask(Task& task, std::unique_lock<std::mutex>& lock);
+    // Runs a task taken off the queue and tells its owner (m_ held on entry and on return);
+    // `letBy`: inside a waiting task.
+    void runTask(Task& task, std::unique_lock<std::mutex>& lock, bool letBy);
     // The running task's time-out has passed (m_ held).
     bool runningOverdue(std::chrono::steady_clock::time_point from,
                         std::chrono::milliseconds timeout) const;
