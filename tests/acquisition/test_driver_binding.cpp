@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -407,6 +408,53 @@ TEST(NakQel, APostedPollThatHangsIsAStallUntilItsAnswersCome) {
     ASSERT_EQ(state, Nak_qel::PollState::Answered);
     EXPECT_EQ(nak.lastFault(), "");
     EXPECT_TRUE(nak.post({{25}, {}, {}}));
+}
+
+// While a poll waits for the device to report idle, a dose reading posted behind it is answered
+// between its questions; any other poll keeps its place behind the wait.
+TEST(NakQel, OnlyAnOvertakingPollIsAnsweredWhileAnotherWaitsForIdle) {
+    FakeDriver fake;
+    ScriptedInteraction ui;
+    Nak_qel nak;
+    ASSERT_TRUE(nak.bind(FakeDriver::path(), "libzev_fake_driver.so", kPar, ui));
+    nak.setCallTimeout(std::chrono::seconds(60));
+    auto& st = fake.state();
+    st.idle = 0;
+    st.doseI = 0.5;
+    st.total = 31;
+    fake.clearLog();
+    Nak_qel::PollPlan wait{{Nak_qel::kWaitIdle}, {}, {}};
+    wait.idleWait = std::chrono::seconds(60);
+    wait.idlePause = std::chrono::milliseconds(1);
+    const Nak_qel::PollHandle stop = nak.post(wait);
+    for (int i = 0; i < 60000 && fake.calls().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Nak_qel::PollHandle behind = nak.post({{25}, {}, {}});
+    Nak_qel::PollPlan dose{{17}, {}, {}};
+    dose.overtakes = true;
+    const Nak_qel::PollHandle reading = nak.post(dose);
+    ASSERT_TRUE(stop && behind && reading);
+    Nak_qel::PollState state = Nak_qel::PollState::Waiting;
+    for (int i = 0; i < 60000 && state != Nak_qel::PollState::Answered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        state = nak.pollState(reading);
+    }
+    ASSERT_EQ(state, Nak_qel::PollState::Answered);
+    EXPECT_EQ(nak.pollState(stop), Nak_qel::PollState::Waiting);
+    EXPECT_EQ(nak.pollState(behind), Nak_qel::PollState::Waiting);
+    nak.replay(reading, [&] { EXPECT_EQ(nak.doseChannelI(0), 0.5); });
+
+    std::atomic_ref<int16_t>(st.idle).store(1);
+    ASSERT_TRUE(nak.await(behind));
+    nak.replay(behind, [&] { EXPECT_EQ(nak.totalCounts(), 31u); });
+    std::vector<int> calls = fake.calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls.back(), 25);
+    calls.pop_back();
+    EXPECT_EQ(calls.back(), 24) << "the wait's last question, which found it idle";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), 17), 1);
+    EXPECT_EQ(calls.front(), 24);
+    EXPECT_EQ(nak.replayMisses(), 0);
 }
 
 }  // namespace
