@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -24,18 +23,6 @@ void initApplicationResources() {
     initZevResources();
 }
 
-namespace {
-
-// The first installed family of `candidates`.
-QString firstInstalled(const QStringList& candidates) {
-    const QStringList families = QFontDatabase::families();
-    for (const QString& c : candidates)
-        if (families.contains(c, Qt::CaseInsensitive)) return c;
-    return candidates.isEmpty() ? QString() : candidates.front();
-}
-
-}  // namespace
-
 void setUpApplication(QApplication& app) {
     initApplicationResources();
     QApplication::setApplicationName(QStringLiteral("ZEV"));
@@ -46,15 +33,17 @@ void setUpApplication(QApplication& app) {
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
     // The system's fonts are unknown here; without a substitute Qt falls back to a font that
-    // may lack Cyrillic.
-    const QString sans = firstInstalled({QStringLiteral("Liberation Sans"),
-                                         QStringLiteral("DejaVu Sans"), QStringLiteral("Arial")});
-    const QString mono =
-        firstInstalled({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")});
-    QFont::insertSubstitution(QStringLiteral("Arial Cyr"), sans);
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), sans);
-    QFont::insertSubstitution(QStringLiteral("Fixedsys"), mono);
-    QFont f(sans);
+    // may lack Cyrillic. Each name maps to a list Qt tries in order, the first installed one
+    // winning: the same choice as looking the families up here, without making the start-up
+    // wait for the whole font list (the start-up prefetch reads it beside the frame).
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                           QStringLiteral("Arial")};
+    const QStringList mono{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Liberation Mono")};
+    QFont::insertSubstitutions(QStringLiteral("Arial Cyr"), sans);
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), sans);
+    QFont::insertSubstitutions(QStringLiteral("Fixedsys"), mono);
+    QFont f(sans.front());
+    f.setFamilies(sans);
     f.setPointSize(9);
     app.setFont(f);
     installQtTranslations(app);

@@ -20,6 +20,7 @@
 #include "app/dialog_commands.h"
 #include "app/file_chooser.h"
 #include "app/main_frame.h"
+#include "app/startup_prefetch.h"
 #include "app/tool_box.h"
 #include "display/ui/spectrum_view.h"
 #include "dose/ui/audio_output.h"
@@ -236,6 +237,8 @@ void QelApp::start() {
     c.stabilization.zone = c.ident.zone;
     c.stabilization.stabIni = c.paths.stabIniPath;
     if (options_.accumulationPanel) createAccumulationPanel();
+    if (options_.prefetch)
+        frame_->adoptIconPictures(options_.prefetch->icons(), options_.prefetch->iconSize());
     // Without a window manager "maximized" means nothing: fill the screen ourselves.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame_->setGeometry(screen->availableGeometry());

@@ -23,6 +23,7 @@ class FileChooser;
 class Interaction;
 class MainFrame;
 class QtInteraction;
+class StartupPrefetch;
 class ToneSpeaker;
 class TDNakop;
 class TFrame_view;
@@ -40,6 +41,8 @@ struct QelAppOptions {
     bool sound = true;
     // Creates the accumulation panel (tests may run without one).
     bool accumulationPanel = true;
+    // The command icons' pictures drawn beforehand, when the program started a prefetch.
+    StartupPrefetch* prefetch = nullptr;
 };
 
 // QelApp: the application object: start-up, the program-wide context, exit.

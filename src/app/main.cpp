@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -10,12 +12,21 @@
 #include "app/application.h"
 #include "app/first_frame_probe.h"
 #include "app/main_frame.h"
+#include "app/startup_prefetch.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     zev::setUpApplication(app);
     zev::FirstFrameProbe::installIfAsked(app);
+    // The command icons are drawn beside the frame's building at the bars' icon size; on a
+    // scaled screen the bars ask for other sizes, which the icons draw themselves as before.
+    const qreal scale = QGuiApplication::primaryScreen()
+                            ? QGuiApplication::primaryScreen()->devicePixelRatio()
+                            : 1.0;
+    const int iconPx = QApplication::style()->pixelMetric(QStyle::PM_ToolBarIconSize);
+    zev::StartupPrefetch prefetch(scale == 1.0 ? zev::MainFrame::commandIconFiles() : QStringList(),
+                                  QSize(iconPx, iconPx));
 
     std::filesystem::path home = zev::defaultWorkspace();
     bool quitAfterStart = false;
@@ -46,7 +57,9 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, QStringLiteral("ZEV"), QString::fromStdString(error));
         return 1;
     }
-    zev::QelApp qel(zev::Paths::fromWorkspace(home));
+    zev::QelAppOptions options;
+    options.prefetch = &prefetch;
+    zev::QelApp qel(zev::Paths::fromWorkspace(home), options);
     qel.start();
     if (!files.isEmpty())
         QTimer::singleShot(0, &app, [&qel, files] { qel.frame().filesDropped(files); });

@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 
@@ -29,9 +31,10 @@ QString q(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
-QIcon commandIcon(int id) {
+// The icon file of a command, empty when it has none.
+QString commandIconFile(int id) {
     const QString path = QStringLiteral(":/icons/%1.svg").arg(id);
-    return QFile::exists(path) ? QIcon(path) : QIcon();
+    return QFile::exists(path) ? path : QString();
 }
 
 constexpr const char* kCommandProperty = "zevCommand";
@@ -78,7 +81,10 @@ void MainFrame::buildActions() {
         const std::string_view hint = stringResource(id);
         a->setText(text ? q(*text) : q(hint));
         a->setStatusTip(q(hint));
-        a->setIcon(commandIcon(id));
+        if (const QString file = commandIconFile(id); !file.isEmpty()) {
+            a->setIcon(QIcon(file));
+            iconFiles_[id] = file;
+        }
         a->setIconVisibleInMenu(false);
         a->setProperty(kCommandProperty, id);
         a->setObjectName(QStringLiteral("command%1").arg(id));
@@ -219,6 +225,31 @@ void MainFrame::fillWindowMenu() {
         });
         windowListActions_.push_back(a);
         ++n;
+    }
+}
+
+QStringList MainFrame::commandIconFiles() {
+    QStringList files;
+    for (int id : allCommands())
+        if (const QString file = commandIconFile(id); !file.isEmpty()) files << file;
+    return files;
+}
+
+void MainFrame::adoptIconPictures(const std::map<QString, QImage>& pictures, QSize size) {
+    // The disabled look as the icon engine derives it from the normal picture.
+    QStyleOption opt(0);
+    opt.palette = QGuiApplication::palette();
+    for (const auto& [id, file] : iconFiles_) {
+        const auto it = pictures.find(file);
+        QAction* a = action(id);
+        if (it == pictures.end() || it->second.size() != size || !a) continue;
+        QIcon icon = a->icon();
+        const QPixmap normal = QPixmap::fromImage(it->second);
+        icon.addPixmap(normal, QIcon::Normal);
+        const QPixmap disabled =
+            QApplication::style()->generatedIconPixmap(QIcon::Disabled, normal, &opt);
+        if (!disabled.isNull()) icon.addPixmap(disabled, QIcon::Disabled);
+        a->setIcon(icon);
     }
 }
 

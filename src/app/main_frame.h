@@ -2,6 +2,7 @@
 // The main MDI frame "ZEV": menus, tool box and toolbar built from the command table, the
 // status bar with the hints, command routing (active view, then frame, then application),
 // the enablers, help keys and dropped files.
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <map>
@@ -74,6 +75,13 @@ class MainFrame : public QMainWindow, public CommandTarget {
     // The command target of the current MDI child's view, if it has one.
     CommandTarget* activeViewTarget() const;
 
+    // The SVG files of the command icons.
+    static QStringList commandIconFiles();
+    // Gives the command icons their pictures at `size` drawn beforehand (by the start-up
+    // prefetch), the disabled look made from them as the icon engine makes it, so the first
+    // frame does not draw them. Other sizes and states are still drawn from the files.
+    void adoptIconPictures(const std::map<QString, QImage>& pictures, QSize size);
+
   protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -96,6 +104,7 @@ class MainFrame : public QMainWindow, public CommandTarget {
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> windowListActions_;
     std::map<int, QAction*> actions_;
+    std::map<int, QString> iconFiles_;  // of the commands that have an icon
     CommandTarget* app_ = nullptr;
     QPointer<HelpWindow> help_;
     bool contextHelp_ = false;

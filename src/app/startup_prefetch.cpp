@@ -1,0 +1,71 @@
+#include "app/startup_prefetch.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace zev {
+
+namespace {
+
+StartupPrefetch* gCurrent = nullptr;
+
+}  // namespace
+
+QImage drawSvgIcon(const QString& file, QSize size) {
+    // The same steps as the SVG icon engine's own picture, so that a picture drawn here and
+    // one the engine draws later are the same pixels.
+    QSvgRenderer renderer;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || !renderer.load(f.readAll()) || !renderer.isValid())
+        return {};
+    QSize actual = renderer.defaultSize();
+    if (!actual.isNull()) actual.scale(size, Qt::KeepAspectRatio);
+    if (actual.isEmpty()) return {};
+    QImage img(actual, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0x00000000);
+    QPainter p(&img);
+    renderer.render(&p);
+    p.end();
+    return img;
+}
+
+StartupPrefetch::StartupPrefetch(QStringList iconFiles, QSize iconSize)
+    : iconFiles_(std::move(iconFiles)), iconSize_(iconSize) {
+    thread_ = std::thread([this] { run(); });
+    gCurrent = this;
+}
+
+StartupPrefetch::~StartupPrefetch() {
+    wait();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+StartupPrefetch* StartupPrefetch::current() {
+    return gCurrent;
+}
+
+void StartupPrefetch::run() {
+    // Asking for the readable formats makes the loader load every image-format plug-in and
+    // ask it; the first icon of the style would otherwise do that on the UI thread.
+    (void)QImageReader::supportedImageFormats();
+    // The font list, read once for the whole program; the frame's first text waits for it.
+    (void)QFontDatabase::families();
+    for (const QString& file : iconFiles_) {
+        QImage img = drawSvgIcon(file, iconSize_);
+        if (!img.isNull()) icons_.emplace(file, std::move(img));
+    }
+}
+
+void StartupPrefetch::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+const std::map<QString, QImage>& StartupPrefetch::icons() {
+    wait();
+    return icons_;
+}
+
+}  // namespace zev

@@ -1,0 +1,51 @@
+#pragma once
+// What the first frame needs and the UI thread need not do itself, done on a thread of its own
+// while the UI thread builds the frame: Qt's image-format plug-ins loaded (Qt offers every PNG
+// of its style's own icons to each of them before its built-in reader), the font list read,
+// and the command icons drawn at the size the bars show them. Whoever needs a result first
+// simply waits for it (Qt serialises its plug-in loader and its font list), so nothing depends
+// on the thread being quick; it only takes work off the path to the first frame.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace zev {
+
+class StartupPrefetch {
+  public:
+    // Starts the thread (after the application object exists). The icons are SVG files drawn
+    // at `iconSize`.
+    StartupPrefetch(QStringList iconFiles, QSize iconSize);
+    // Waits for the thread.
+    ~StartupPrefetch();
+    StartupPrefetch(const StartupPrefetch&) = delete;
+    StartupPrefetch& operator=(const StartupPrefetch&) = delete;
+
+    // The drawn icons by file name, once the thread is done (waits for it). Each is the
+    // picture Qt's SVG icon engine itself draws for that file at that size.
+    const std::map<QString, QImage>& icons();
+    QSize iconSize() const { return iconSize_; }
+
+    // The one started by the program, if any (the frame takes its icons from it).
+    static StartupPrefetch* current();
+
+  private:
+    void run();
+    void wait();
+
+    QStringList iconFiles_;
+    QSize iconSize_;
+    std::map<QString, QImage> icons_;
+    std::thread thread_;
+};
+
+// The picture of an SVG file at `size` exactly as Qt's SVG icon engine draws its normal mode
+// (transparent, premultiplied, the drawing's own size fitted into `size`); a null image when
+// the file cannot be read.
+QImage drawSvgIcon(const QString& file, QSize size);
+
+}  // namespace zev
