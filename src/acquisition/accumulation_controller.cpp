@@ -309,6 +309,15 @@ const std::string& AccumulationController::deviceStatus() {
     return binding_.lastFault();
 }
 
+int32_t AccumulationController::BindingDoseDevice::enableDoseChannels(int32_t on) {
+    if (!posted) return nak_.switchDoseChannels(on);
+    // The dose window opens at once; the answer is not used.
+    Nak_qel::PollPlan plan{{6}, {}, {}};
+    plan.argument = on;
+    nak_.post(std::move(plan));
+    return 0;
+}
+
 double AccumulationController::BindingDoseDevice::readTemperature() {
     if (!posted) return nak_.temperature().value_or(0.0);
     // Its answer is not used: the device only measures it.

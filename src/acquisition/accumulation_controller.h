@@ -217,7 +217,7 @@ class AccumulationController : public BatteryPollRequester {
     class BindingDoseDevice : public DoseDevice {
       public:
         explicit BindingDoseDevice(Nak_qel& n) : nak_(n) {}
-        int32_t enableDoseChannels(int32_t on) override { return nak_.switchDoseChannels(on); }
+        int32_t enableDoseChannels(int32_t on) override;
         double readChannelI(int32_t arg) override { return nak_.doseChannelI(arg); }
         double readChannelII(int32_t arg) override { return nak_.doseChannelII(arg); }
         double readTemperature() override;

@@ -12,7 +12,7 @@ class DoseDevice {
     virtual ~DoseDevice() = default;
 
     // Switches the dose channels on (called once with 1 when the window is set up); the result
-    // is not used.
+    // is not used, and a device that reads ahead may hand the call over without waiting.
     virtual int32_t enableDoseChannels(int32_t on) = 0;
     // Raw channel I / channel II value (called with 0); negative when no new reading is ready.
     virtual double readChannelI(int32_t arg) = 0;

@@ -304,6 +304,29 @@ class DeviceFaultsUiTest : public QObject {
         QCOMPARE(p->rig.ui.messageCount(), 0);
     }
 
+    void theDoseWindowOpensAtOnceOnAHangingDevice() {
+        Panel p;
+        auto& st = p.fake.state();
+        st.doseI = 0.01;
+        // A window that waited for the call would come up only with the device stalled.
+        p.binding().setCallTimeout(std::chrono::milliseconds(200));
+        p.hold(6, true);
+        p.panel->showDoseWindow();  // switches the dose channels on
+        QVERIFY(!p.binding().stalled());
+        p.binding().setCallTimeout(std::chrono::seconds(60));
+        TDozaDlg* dose = p.panel->doseWindow();
+        QVERIFY(dose && dose->isVisible());
+        QTRY_VERIFY(p.called(6));
+        QVERIFY(eventLoopRuns());
+        QTest::mouseClick(dose->findChild<QCheckBox*>("continuous"), Qt::LeftButton);
+        QVERIFY(dose->measurement().lines().empty());
+        // The module returns: the readings queued behind the call come.
+        p.hold(6, false);
+        QTRY_VERIFY(!dose->measurement().lines().empty());
+        QCOMPARE(p.binding().replayMisses(), 0);
+        dose->close();
+    }
+
     void theDoseWindowShowsAnImpossibleReadingAsAFaultUntilASaneOne() {
         Panel p;
         auto& st = p.fake.state();
