@@ -87,6 +87,8 @@ std::vector<Wording> makeWordings() {
         {R"x(the spectrum holds no channel data)x", "в спектре нет данных каналов"},
         {R"x(the document holds (\d+) bytes, more than the (\d+) an N42 file may)x",
          "в документе $1 байт, больше $2, допустимых для файла N42"},
+        {R"x(the file holds (\d+) bytes, more than the (\d+) a spectrum file may)x",
+         "в файле $1 байт, больше $2, допустимых для файла спектра"},
         {R"x(the file is not well-formed XML \(byte (-?\d+): (.*)\))x",
          "файл не является правильным документом XML (байт $1: $2)"},
         {R"x(the XML document is not N42: its root element is <(.*)>)x",

@@ -185,7 +185,17 @@ Result<SpectrumFileRead, ImportNotes> readSpectrumFile(const std::filesystem::pa
         if (!doc.open(path))
             return fail(cformat("%s cannot be loaded as a spectrum", path.string().c_str()));
     } else {
-        const auto bytes = readFileBytes(path, kMaxImportFileBytes);
+        ReadFailure why = ReadFailure::None;
+        const auto bytes = readFileBytes(path, kMaxImportFileBytes, &why);
+        if (!bytes && why == ReadFailure::TooLarge) {
+            // Too large to be a spectrum file is not the same as unreadable.
+            std::error_code e;
+            const auto size = std::filesystem::file_size(path, e);
+            if (!e)
+                return fail(
+                    cformat("the file holds %llu bytes, more than the %zu a spectrum file may",
+                            static_cast<unsigned long long>(size), kMaxImportFileBytes));
+        }
         if (!bytes) return fail(cformat("%s cannot be read", path.string().c_str()));
         if (!doc.open()) return fail("the spectrum record cannot be made", LoadStatus::OutOfMemory);
         Frame_qel* r = doc.getRecord();

@@ -12,6 +12,8 @@
 #include "interchange/spectrum_io.h"
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
+#include "spectrum/spectrum_document.h"
+#include "support/temp_dir.h"
 
 namespace zev {
 namespace {
@@ -372,6 +374,26 @@ TEST(InterchangeImport, MalformedFilesGiveAReasonAndNothingElse) {
         EXPECT_EQ(imp.status(), LoadStatus::BadFormat);
         EXPECT_NE(imp.message().find(k.error), std::string::npos) << imp.message();
         EXPECT_TRUE(russianWording(imp.message()));
+    }
+}
+
+// A file too large to be a spectrum is refused for its size, not as a file that cannot be read.
+TEST(InterchangeImport, AFileLargerThanASpectrumFileSaysSo) {
+    test::TempDir dir;
+    for (const char* name : {"big.n42", "big.csv", "big.spe"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = dir / name;
+        std::string bytes(kMaxImportFileBytes + 1, ' ');
+        bytes.replace(0, 4, std::string(name).find("n42") != std::string::npos ? "<?xm" : "0,1\n");
+        ASSERT_TRUE(writeFileAtomic(path, bytes));
+        SpectrumEnv env;
+        TFrameDocument doc(env);
+        const auto read = readSpectrumFile(path, doc);
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.message().find(std::to_string(kMaxImportFileBytes + 1) + " bytes"),
+                  std::string::npos)
+            << read.message();
+        EXPECT_TRUE(russianWording(read.message()));
     }
 }
 
