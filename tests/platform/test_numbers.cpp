@@ -67,6 +67,25 @@ TEST(FormatGeneral, WritesWhatPrintfWritesForEveryPrecisionAndMagnitude) {
             std::snprintf(expected, sizeof expected, "%.*g", p, v);
             ASSERT_EQ(formatGeneral(v, p), expected) << "precision " << p;
         }
+    // Values read from short decimal texts, as the files and the fields hold them: their
+    // shortest form has as many digits as the precision, fewer or more, and exponents at both
+    // ends of the fixed style.
+    std::uniform_int_distribution<int> digitCount(1, 16), digit(0, 9), shortExponent(-8, 18);
+    for (int i = 0; i < 4000; ++i) {
+        std::string text = i % 2 ? "-" : "";
+        const int n = digitCount(rng);
+        for (int d = 0; d < n; ++d) {
+            text += static_cast<char>('0' + (d == 0 ? 1 + digit(rng) % 9 : digit(rng)));
+            if (d == 0) text += '.';
+        }
+        text += "e" + std::to_string(shortExponent(rng));
+        const double v = std::strtod(text.c_str(), nullptr);
+        for (int p = 0; p <= 17; ++p) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*g", p, v);
+            ASSERT_EQ(formatGeneral(v, p), expected) << text << " at precision " << p;
+        }
+    }
     EXPECT_EQ(formatG(0.662), "0.662");
 }
 
