@@ -2,11 +2,14 @@
 
 #include <locale.h>
 
+#include <bit>
+
 #include <cerrno>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -41,14 +44,210 @@ std::string formatG(double v) {
     return formatGeneral(v, 6);
 }
 
+namespace {
+
+using Wide = unsigned __int128;
+
+constexpr uint64_t kPow10[20] = {1ull,
+                                 10ull,
+                                 100ull,
+                                 1000ull,
+                                 10000ull,
+                                 100000ull,
+                                 1000000ull,
+                                 10000000ull,
+                                 100000000ull,
+                                 1000000000ull,
+                                 10000000000ull,
+                                 100000000000ull,
+                                 1000000000000ull,
+                                 10000000000000ull,
+                                 100000000000000ull,
+                                 1000000000000000ull,
+                                 10000000000000000ull,
+                                 100000000000000000ull,
+                                 1000000000000000000ull,
+                                 10000000000000000000ull};
+
+Wide wideTen(int n) {  // 10^n for n <= 38
+    return n <= 19 ? Wide{kPow10[n]} : Wide{kPow10[n - 19]} * kPow10[19];
+}
+
+// |v| * 10^scale rounded to an integer, halves to even, as printf rounds the exact binary value:
+// m * 2^e * 10^scale in 128-bit integers. False when the arithmetic would not fit or the result
+// exceeds 64 bits (the caller then lets to_chars round).
+bool scaledRound(uint64_t m, int e, int scale, uint64_t& q) {
+    Wide num = m, den = 1;
+    if (scale >= 0) {
+        if (scale > 22) return false;  // m < 2^53 and 10^22 < 2^74
+        num *= wideTen(scale);
+    } else {
+        if (scale < -38) return false;
+        den = wideTen(-scale);
+    }
+    if (e >= 0) {
+        if (e > 60 || (num >> (127 - e)) != 0) return false;
+        num <<= e;
+    } else {
+        const int k = -e;
+        if (k > 126 || (den >> (127 - k)) != 0) {
+            // The value is below 2^-126 of the numerator's scale: it rounds to 0 unless it is
+            // large enough to matter, which the callers' ranges exclude.
+            return false;
+        }
+        den <<= k;
+    }
+    const Wide whole = num / den, rest = num % den;
+    if (whole > Wide{UINT64_MAX - 1}) return false;
+    uint64_t r = static_cast<uint64_t>(whole);
+    const Wide twice = rest * 2;  // rest < den < 2^127
+    if (twice > den || (twice == den && (r & 1))) ++r;
+    q = r;
+    return true;
+}
+
+// The mantissa and binary exponent of a finite normal |v| (v = m * 2^e), or false.
+bool splitDouble(double v, uint64_t& m, int& e) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0 || biased == 0x7FF) return false;
+    m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    e = biased - 1075;
+    return true;
+}
+
+char* appendDigits(char* out, uint64_t q, int count) {  // q as exactly `count` digits
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    return out + count;
+}
+
+// "%.*g" of a finite v (precision 1 ... 17) by exact integer rounding; nullptr when the value
+// is out of the range the arithmetic covers. buf holds at least 64 bytes.
+char* exactGeneral(char* buf, double v, int precision) {
+    char* out = buf;
+    if (std::signbit(v)) *out++ = '-';
+    if (v == 0.0) {
+        *out++ = '0';
+        return out;
+    }
+    uint64_t m = 0;
+    int e = 0;
+    if (precision < 1 || precision > 17 || !splitDouble(v, m, e)) return nullptr;
+    // The decimal exponent of the value rounded to `precision` digits: estimated, then set
+    // right by the size of the rounded digits.
+    int x = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    uint64_t q = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 3 || !scaledRound(m, e, precision - 1 - x, q)) return nullptr;
+        if (q >= kPow10[precision])
+            ++x;
+        else if (q < kPow10[precision - 1])
+            --x;
+        else
+            break;
+    }
+    // A value just below a power of ten rounds up to it at the coarser position: the finer one
+    // decides whether the digits carry there too.
+    if (q == kPow10[precision - 1]) {
+        uint64_t finer = 0;
+        if (!scaledRound(m, e, precision - x, finer)) return nullptr;
+        if (finer < kPow10[precision]) {
+            q = finer;
+            --x;
+        }
+    }
+    char digits[20];
+    appendDigits(digits, q, precision);
+    int count = precision;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    if (x < -4 || x >= precision) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'e';
+        *out++ = x < 0 ? '-' : '+';
+        const int ax = x < 0 ? -x : x;
+        if (ax >= 100) *out++ = static_cast<char>('0' + ax / 100);
+        *out++ = static_cast<char>('0' + ax / 10 % 10);
+        *out++ = static_cast<char>('0' + ax % 10);
+        return out;
+    }
+    if (x < 0) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int z = -1; z > x; --z)
+            *out++ = '0';
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        return out + count;
+    }
+    std::memcpy(out, digits, static_cast<std::size_t>(x + 1));
+    out += x + 1;
+    if (count > x + 1) {
+        *out++ = '.';
+        std::memcpy(out, digits + x + 1, static_cast<std::size_t>(count - x - 1));
+        out += count - x - 1;
+    }
+    return out;
+}
+
+// "%.*f" of a finite v (precision 0 ... 17) by exact integer rounding, or nullptr.
+char* exactFixed(char* buf, double v, int precision) {
+    char* out = buf;
+    if (std::signbit(v)) *out++ = '-';
+    uint64_t q = 0;
+    if (v != 0.0) {
+        uint64_t m = 0;
+        int e = 0;
+        if (precision > 17 || !splitDouble(v, m, e) || !scaledRound(m, e, precision, q))
+            return nullptr;
+    }
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, q);
+    int n = static_cast<int>(r.ptr - digits);
+    if (n <= precision) {  // below 1: the leading zeros
+        const int shift = precision + 1 - n;
+        std::memmove(digits + shift, digits, static_cast<std::size_t>(n));
+        std::memset(digits, '0', static_cast<std::size_t>(shift));
+        n = precision + 1;
+    }
+    std::memcpy(out, digits, static_cast<std::size_t>(n - precision));
+    out += n - precision;
+    if (precision > 0) {
+        *out++ = '.';
+        std::memcpy(out, digits + n - precision, static_cast<std::size_t>(precision));
+        out += precision;
+    }
+    return out;
+}
+
+// to_chars of printf's directive for a finite v, the exact integer way first.
+char* formatReal(char* buf, std::size_t size, double v, std::chars_format style, int precision) {
+    if (style == std::chars_format::general) {
+        if (char* end = exactGeneral(buf, v, precision)) return end;
+    } else if (style == std::chars_format::fixed) {
+        if (char* end = exactFixed(buf, v, precision)) return end;
+    }
+    const auto r = std::to_chars(buf, buf + size, v, style, precision);
+    return r.ec == std::errc() ? r.ptr : nullptr;
+}
+
+}  // namespace
+
 std::string formatGeneral(double v, int precision) {
-    // to_chars gives printf's text for finite values without the locale and the
-    // multiple-precision arithmetic of printf; NaN and infinities keep printf's spelling.
+    // printf's text for finite values without the locale and the multiple-precision
+    // arithmetic of printf; NaN and infinities keep printf's spelling.
     if (precision >= 0 && precision <= 40 && std::isfinite(v)) {
         char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general,
-                                     precision == 0 ? 1 : precision);
-        if (r.ec == std::errc()) return std::string(buf, r.ptr);
+        if (const char* end = formatReal(buf, sizeof buf, v, std::chars_format::general,
+                                         precision == 0 ? 1 : precision))
+            return std::string(buf, static_cast<std::size_t>(end - buf));
     }
     return cformat("%.*g", precision, v);
 }
@@ -185,10 +384,10 @@ bool formatDirect(std::string& out, const char* fmt, va_list ap) {
                     if (precision == 0) precision = 1;
                 }
                 char buf[400];
-                const auto r = std::to_chars(buf, buf + sizeof buf, v, style, precision);
-                if (r.ec != std::errc()) return false;
-                appendPadded(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)),
-                             width, left);
+                const char* end = formatReal(buf, sizeof buf, v, style, precision);
+                if (!end) return false;
+                appendPadded(out, std::string_view(buf, static_cast<std::size_t>(end - buf)), width,
+                             left);
                 break;
             }
             case '%':

@@ -189,6 +189,31 @@ TEST(Cformat, WritesWhatPrintfWritesForEveryDirective) {
     EXPECT_EQ(cformat("a%cb", 0), std::string("a\0b", 3));
 }
 
+TEST(Cformat, RoundsTheExactBinaryValueAsPrintfDoes) {
+    // Halfway values of every scale (exact in binary, so printf rounds them to even), values
+    // one step beside them, and seeded values over the magnitudes the reports print.
+    std::vector<double> values;
+    for (int j = 0; j <= 12; ++j)
+        for (int k = 0; k < 40; ++k) {
+            const double half = (k + 0.5) / std::ldexp(1.0, j);
+            values.insert(values.end(),
+                          {half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), -half});
+        }
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-20, 24);
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    for (double v : values)
+        for (int p = 0; p <= 17; ++p) {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, "%.*f|%.*g", p, v, p, v);
+            char format[32];
+            std::snprintf(format, sizeof format, "%%.%df|%%.%dg", p, p);
+            ASSERT_EQ(cformat(format, v, v), expected) << format << " of " << v;
+        }
+}
+
 TEST(TextToNumber, TakesOnlyALeadingDecimalNumber) {
     struct Case {
         const char* text;
