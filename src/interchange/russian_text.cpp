@@ -42,6 +42,8 @@ std::vector<Wording> makeWordings() {
          "приближением"},
         {R"x(a CHN file holds no negative counts: they are written as 0)x",
          "в файле CHN нет отрицательных отсчётов: они записаны как 0"},
+        {R"x(a CHN file holds the years 1900 to 2099: the date of (\d+) is written with the year (\d+))x",
+         "в файле CHN только годы с 1900 по 2099: дата $1 года записана с годом $2"},
         // Failures.
         {R"x((.+) cannot be read)x", "$1 не читается"},
         {R"x(the file is none of the spectrum formats the program reads \((.*)\))x",

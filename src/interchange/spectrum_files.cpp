@@ -250,6 +250,12 @@ std::vector<std::string> writeLosses(const Frame_qel& r, SpectrumFormat format) 
         std::any_of(r.measuredCounts.begin(), r.measuredCounts.end(),
                     [](int32_t c) { return c < 0; }))
         out.push_back("a CHN file holds no negative counts: they are written as 0");
+    if (format == SpectrumFormat::Chn)
+        if (const auto tm = stampTime(r); tm && tm->tm_year + 1900 > 2099)
+            out.push_back(
+                cformat("a CHN file holds the years 1900 to 2099: the date of %d is "
+                        "written with the year %d",
+                        tm->tm_year + 1900, 2000 + tm->tm_year % 100));
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include <regex>
 
+#include "interchange/import_support.h"
 #include "interchange/russian_text.h"
 #include "interchange/spectrum_io.h"
 #include "platform/atomic_file.h"
@@ -242,6 +243,28 @@ TEST(InterchangeRoundTrip, ChnWritesNegativeCountsAsZeroAndSaysSo) {
     const ImportResult back = importSpectra(formatChn(r), "x.chn", blank());
     ASSERT_TRUE(back.ok()) << back.message();
     EXPECT_EQ(back->spectra[0].record.measuredCounts[3], 0);
+}
+
+// A CHN date has two digits of the year and a mark for the 2000s: a later year cannot be
+// written, and the conversion says so rather than giving another century in silence.
+TEST(InterchangeRoundTrip, ChnSaysWhenTheYearDoesNotFit) {
+    for (const int year : {1999, 2099, 2100, 9999}) {
+        SCOPED_TRACE(year);
+        Frame_qel r = sample(64);
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = 11;
+        tm.tm_mday = 31;
+        interchange::setStamp(r, tm);
+        const auto losses = writeLosses(r, SpectrumFormat::Chn);
+        if (year <= 2099) {
+            EXPECT_TRUE(losses.empty());
+            continue;
+        }
+        ASSERT_EQ(losses.size(), 1u);
+        EXPECT_NE(losses[0].find(std::to_string(year)), std::string::npos) << losses[0];
+        EXPECT_TRUE(russianWording(losses[0]));
+    }
 }
 
 std::string n42With(const std::string& measurement, const std::string& calibration = {}) {
