@@ -1,11 +1,16 @@
 #include "json_writer.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/numbers.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zev {
 
@@ -55,6 +60,19 @@ void appendEscaped(std::string& out, unsigned char c) {
 // Where the first byte to escape stands in p[from, n), or n.
 std::size_t plainRun(const char* p, std::size_t from, std::size_t n) {
     std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte is below 0x20 when subtracting 0x1F saturates it to 0.
+    const __m128i controls = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'),
+                  backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(x, controls), _mm_setzero_si128()),
+                         _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
     // Eight bytes at a time while none of them is a control byte, a quote or a backslash.
     while (i + 8 <= n && !needsEscape(p + i))
         i += 8;
