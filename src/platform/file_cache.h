@@ -27,7 +27,10 @@ void forgetFileReadings();
 // again and again: inside it, a kept reading checked against the disk once is handed out again
 // without another check, so a change on disk by another program is seen by the next piece of
 // work instead of half-way through this one. A file this process writes is checked again at
-// once. Scopes nest; only the outermost counts.
+// once. Scopes nest; only the outermost counts. From the process's second scope on, the kept
+// files are watched (inotify): a scope begins by taking the events queued so far, and a file
+// none of them names is not looked at again; one that is named, or cannot be watched (not a
+// regular file, a symbolic link, a file system other than a local one), is checked as before.
 class FileReadingScope {
   public:
     FileReadingScope();
