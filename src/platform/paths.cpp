@@ -172,7 +172,7 @@ std::filesystem::path firstFreeNumberedName(const std::filesystem::path& dir, st
                                             std::string_view extension) {
     std::error_code ec;
     for (int i = 1; i <= 999; ++i) {
-        char number[4];
+        char number[12];  // room for any int, though i stays below 1000
         std::snprintf(number, sizeof number, "%03d", i);
         std::filesystem::path p = dir / (std::string(stem) + number + std::string(extension));
         if (!std::filesystem::exists(p, ec)) return p;
