@@ -78,6 +78,8 @@ class TestPlotPainter : public QObject {
     void envelopeSpansEachColumnsChannels();
     void directDrawingKeepsQtsPixels_data();
     void directDrawingKeepsQtsPixels();
+    void dottedLinesKeepQtsPixels_data();
+    void dottedLinesKeepQtsPixels();
 };
 
 void TestPlotPainter::envelopeKeepsThePixels_data() {
@@ -251,6 +253,62 @@ void TestPlotPainter::directDrawingKeepsQtsPixels() {
         }
         QVERIFY2(byQtMoved == direct, qPrintable(firstDifference(byQtMoved, direct)));
     }
+}
+
+// The grid's lines written into the image against Qt's dashed pen drawing the same: both
+// directions of both axes, lengths on every phase of the pattern and past the piece length of
+// a long line, lines at and beyond the image's edges, and the pen widths the appearance allows.
+void TestPlotPainter::dottedLinesKeepQtsPixels_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("x1");
+    QTest::addColumn<int>("y1");
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    struct Start {
+        const char* name;
+        int x, y;
+    };
+    for (int width : {0, 1, 2})
+        for (Start s :
+             {Start{"inside", 150, 150}, Start{"edge", 0, 299}, Start{"outside", -7, 310}})
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+                for (int length : {1, 2, 3, 4, 5, 89, 90, 91, 92, 181, 280}) {
+                    const QByteArray tag = "width " + QByteArray::number(width) + " " + s.name +
+                                           " " + QByteArray::number(dx) + "," +
+                                           QByteArray::number(dy) + " length " +
+                                           QByteArray::number(length);
+                    QTest::newRow(tag.constData())
+                        << width << s.x << s.y << dx * length << dy * length;
+                }
+}
+
+void TestPlotPainter::dottedLinesKeepQtsPixels() {
+    QFETCH(int, width);
+    QFETCH(int, x1);
+    QFETCH(int, y1);
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    Ofor look;
+    look.backgroundColour = rgbColour(255, 255, 224);
+    look.gridColour = rgbColour(0, 90, 255);
+    look.gridWidth = static_cast<int16_t>(width);
+    GridScene scene;
+    scene.hidden = false;
+    scene.plot = {20, 20, 280, 280};
+    // A second line from the first one's end, as the axes meet the grid.
+    scene.dottedLines = {{x1, y1, x1 + dx, y1 + dy},
+                         {x1 + dx, y1 + dy, x1 + dx + dy, y1 + dy + dx}};
+    const PlotFonts fonts = PlotFonts::make();
+    auto render = [&](CurveDetail detail) {
+        QImage image(300, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PlotPainter(p, fonts, look, detail).grid(scene);
+        return image;
+    };
+    const QImage byQt = render(CurveDetail::EnvelopeByQt);
+    const QImage direct = render(CurveDetail::ColumnEnvelope);
+    QVERIFY2(byQt == direct, qPrintable(firstDifference(byQt, direct)));
 }
 
 QTEST_MAIN(TestPlotPainter)

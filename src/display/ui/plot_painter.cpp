@@ -210,6 +210,39 @@ QRgb opaque(const QColor& c) {
     return c.rgb() | 0xff000000u;
 }
 
+// A thin opaque pen of one-pixel dashes `period` pixels apart (period 1: a solid pen), drawn
+// without antialiasing.
+bool onePixelDashes(const QPainter& p, int period) {
+    const QPen& pen = p.pen();
+    if (pen.widthF() > 1.0 || pen.brush().style() != Qt::SolidPattern ||
+        pen.color().alpha() != 255 || p.testRenderHint(QPainter::Antialiasing))
+        return false;
+    if (period == 1) return pen.style() == Qt::SolidLine;
+    return pen.style() == Qt::CustomDashLine && pen.dashOffset() == 0.0 &&
+           pen.dashPattern() == QList<qreal>{1.0, qreal(period - 1)};
+}
+
+// A thin horizontal or vertical line of a pen whose dashes are one pixel on and `period` - 1
+// off (a solid pen: period 1), written as Qt's thin pen draws it: the pattern starts at the
+// first point and the last one is not covered; a line drawn towards smaller coordinates
+// starts one pixel short of its first point. False (nothing written) for a line that leaves
+// the image, where the pattern would follow the clipped line.
+bool thinLineInto(QImage& image, int x1, int y1, int x2, int y2, int period, QRgb colour) {
+    if (x1 != x2 && y1 != y2) return false;
+    if (std::min({x1, x2, y1, y2}) < 0 || std::max(x1, x2) >= image.width() ||
+        std::max(y1, y2) >= image.height())
+        return false;
+    const int dx = x2 > x1 ? 1 : x2 < x1 ? -1 : 0;
+    const int dy = y2 > y1 ? 1 : y2 < y1 ? -1 : 0;
+    const int along = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
+    if (along == 0) return false;
+    const int x = dx < 0 ? x1 - 1 : x1, y = dy < 0 ? y1 - 1 : y1;
+    for (int k = 0; k < along; k += period)
+        reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y + dy * k)))[x + dx * k] =
+            colour;
+    return true;
+}
+
 bool supportsRasterOps(const QPainter& p) {
     const QPaintEngine* e = p.paintEngine();
     return e && e->hasFeature(QPaintEngine::RasterOpModes);
@@ -271,6 +304,11 @@ void PlotPainter::gdiLine(int x1, int y1, int x2, int y2, int period) {
     // where the whole line's dash pattern would be (a multiple of its period).
     const int along = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
     const bool axisAligned = x1 == x2 || y1 == y2;
+    if (detail_ == CurveDetail::ColumnEnvelope && axisAligned && onePixelDashes(p_, period)) {
+        if (QImage* image = directImage(p_)) {
+            if (thinLineInto(*image, x1, y1, x2, y2, period, opaque(p_.pen().color()))) return;
+        }
+    }
     if (detail_ != CurveDetail::ColumnEnvelope || !axisAligned || along < kThinPiece ||
         p_.pen().widthF() > 1.0 || !rasterDevice(p_)) {
         p_.drawLine(x1, y1, x2, y2);
