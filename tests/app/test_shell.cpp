@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
 
@@ -854,6 +855,36 @@ class TestShell : public QObject {
         QCOMPARE(help.windowModality(), Qt::NonModal);
         QVERIFY(!help.windowHandle()->transientParent());
         help.close();
+    }
+
+    // Escape leaves help as it leaves the dialogs, also when help holds the input above a
+    // waiting dialog, which then has the input back; the keys of the page itself stay its own.
+    void escapeClosesHelp() {
+        Shell shell;
+        shell.frame().show();
+        HelpWindow& help = shell.frame().help();
+        help.showContents();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        auto* browser = help.findChild<QTextBrowser*>();
+        QVERIFY(browser);
+        QTest::keyClick(browser, Qt::Key_End);
+        QVERIFY(help.isVisible());
+        QTest::keyClick(browser, Qt::Key_Escape);
+        QVERIFY(!help.isVisible());
+
+        QDialog dialog(&shell.frame());
+        bool helpClosed = false;
+        QWidget* modalAfter = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            help.showTopic(HelpWindow::Book::Qel, 95);
+            QTest::keyClick(help.findChild<QTextBrowser*>(), Qt::Key_Escape);
+            helpClosed = !help.isVisible();
+            modalAfter = QApplication::activeModalWidget();
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY(helpClosed);
+        QCOMPARE(modalAfter, static_cast<QWidget*>(&dialog));
     }
 
     void aCommandWhileF1IsHeldShowsItsHelpInsteadOfRunning() {

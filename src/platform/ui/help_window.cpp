@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -63,6 +64,16 @@ void HelpWindow::showFile(const QString& path) {
     if (!windowHandle()) create();
     if (QWindow* h = windowHandle()) h->setTransientParent(modal ? modal->windowHandle() : nullptr);
     presentWindow(this);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    // Help is left with Escape as the dialogs are; above a dialog that waits for it, that gives
+    // the dialog its input back.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::showContents() {

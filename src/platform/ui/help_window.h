@@ -27,6 +27,9 @@ class HelpWindow : public QWidget {
     QString topicPath(Book book, int context) const;
     QString currentSource() const;
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     // Shows the file in front (see presentWindow), above the dialog holding the input if any.
     void showFile(const QString& path);
