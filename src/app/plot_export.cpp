@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSvgGenerator>
+#include <algorithm>
 
 #include "display/ui/spectrum_view.h"
 #include "platform/atomic_file.h"
@@ -85,6 +86,14 @@ PlotExportDialog::PlotExportDialog(const PlotExportOptions& initial, QWidget* pa
     setWindowTitle(QStringLiteral("Экспорт графика"));
     path_ = new QLineEdit(initial.path);
     path_->setObjectName(QStringLiteral("path"));
+    // Wide enough for the proposed name, so the user sees where the picture goes; a very long
+    // path still scrolls inside a field of at most 80 characters.
+    {
+        const QFontMetrics fm = path_->fontMetrics();
+        const int text = fm.horizontalAdvance(initial.path) + 2 * fm.averageCharWidth();
+        path_->setMinimumWidth(
+            std::clamp(text, 40 * fm.averageCharWidth(), 80 * fm.averageCharWidth()));
+    }
     auto* browseButton = new QPushButton(QStringLiteral("&Обзор..."));
     connect(browseButton, &QPushButton::clicked, this, &PlotExportDialog::browse);
     auto* file = new QHBoxLayout;

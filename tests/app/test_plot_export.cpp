@@ -1,6 +1,7 @@
 // The plot of a spectrum window as PNG, SVG and PDF files at the chosen size and colours.
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +76,22 @@ class TestPlotExport : public QObject {
                 QVERIFY2(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p),
                          qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
+    }
+
+    // The dialog opens wide enough to show the whole file name it proposes: the user sees where
+    // the picture goes without scrolling through the field.
+    void theProposedFileNameIsShownWhole() {
+        const QString path = QStringLiteral("/home/operator/ZEV/ARCH/Накопление.png");
+        PlotExportDialog dialog(PlotExportOptions{path, QSize(800, 600), false});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("path"));
+        QVERIFY(edit);
+        QCOMPARE(edit->text(), path);
+        QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance(path) + 8,
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(edit->width())
+                                .arg(edit->fontMetrics().horizontalAdvance(path))));
     }
 };
 
