@@ -80,6 +80,33 @@ class TestInteraction : public QObject {
         }
     }
 
+    // The system's texts end their lines with LF CR as well as CR LF; each pair is one line
+    // break on the screen, as a lone CR or LF is, and only an empty line shows as one.
+    void lineEndPairsBreakALineOnce() {
+        struct Case {
+            const char* text;
+            QString shown;
+        };
+        const Case cases[] = {
+            {"  Коэффициенты\n\rнеправильные.\n\rВычисление невозможно!",
+             QStringLiteral("  Коэффициенты\nнеправильные.\nВычисление невозможно!")},
+            {"A=1 \n\rB=2 \n\n\rконец", QStringLiteral("A=1 \nB=2 \n\nконец")},
+            {"раз\r\nдва\rтри\nчетыре\n", QStringLiteral("раз\nдва\nтри\nчетыре\n")},
+        };
+        for (const Case& c : cases) {
+            QtInteraction ui;
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                auto* box = findBox<QMessageBox>(QtInteraction::kMessageBoxName);
+                QVERIFY(box);
+                shown = box->text();
+                box->accept();
+            });
+            ui.message(c.text, "Предупреждение", Buttons::Ok, Icon::Stop);
+            QCOMPARE(shown, c.shown);
+        }
+    }
+
     void escapeOnAnOkCancelBoxIsCancel() {
         QtInteraction ui;
         QTimer::singleShot(0, [] {

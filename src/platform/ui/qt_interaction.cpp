@@ -14,6 +14,25 @@ QString toQ(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
+// The system's texts end lines with LF CR as well as CR LF, which the system's boxes show as
+// one line break each; Qt would break twice. A lone CR or LF stays one break.
+QString boxText(std::string_view s) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(s.size()));
+    const QString in = toQ(s);
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+            out += c;
+            continue;
+        }
+        out += QLatin1Char('\n');
+        const QChar other = c == QLatin1Char('\n') ? QLatin1Char('\r') : QLatin1Char('\n');
+        if (i + 1 < in.size() && in[i + 1] == other) ++i;
+    }
+    return out;
+}
+
 struct ButtonSpec {
     QMessageBox::StandardButton button;
     Answer answer;
@@ -94,7 +113,7 @@ Answer QtInteraction::message(std::string_view text, std::string_view caption, B
     box.setWindowTitle(toQ(caption));
     // File names and typed texts reach these boxes; never let Qt read them as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setText(toQ(text));
+    box.setText(boxText(text));
     box.setIcon(iconOf(icon));
     const auto specs = buttonsOf(buttons);
     std::vector<std::pair<QAbstractButton*, Answer>> map;
