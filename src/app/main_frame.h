@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/ui/command_target.h"
 
@@ -81,6 +82,9 @@ class MainFrame : public QMainWindow, public CommandTarget {
     // prefetch), the disabled look made from them as the icon engine makes it, so the first
     // frame does not draw them. Other sizes and states are still drawn from the files.
     void adoptIconPictures(const std::map<QString, QImage>& pictures, QSize size);
+    // The program's icon drawn at kWindowIconSizes beforehand (one picture per size, in that
+    // order) becomes the window's icon; other sizes the icon still draws from its file.
+    void adoptWindowIconPictures(const std::vector<QImage>& pictures);
 
   protected:
     void closeEvent(QCloseEvent* e) override;

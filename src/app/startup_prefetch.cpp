@@ -57,6 +57,13 @@ void StartupPrefetch::run() {
         QImage img = drawSvgIcon(file, iconSize_);
         if (!img.isNull()) icons_.emplace(file, std::move(img));
     }
+    // The window's icon is drawn at every size the window system gets when the frame is
+    // shown; that is several renders of the drawing, the largest at 128 pixels.
+    if (!iconFiles_.isEmpty()) {
+        const QString program = QString::fromLatin1(kProgramIconFile);
+        for (int px : kWindowIconSizes)
+            windowIcons_.push_back(drawSvgIcon(program, QSize(px, px)));
+    }
 }
 
 void StartupPrefetch::wait() {
@@ -66,6 +73,11 @@ void StartupPrefetch::wait() {
 const std::map<QString, QImage>& StartupPrefetch::icons() {
     wait();
     return icons_;
+}
+
+const std::vector<QImage>& StartupPrefetch::windowIcons() {
+    wait();
+    return windowIcons_;
 }
 
 }  // namespace zev

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace zev {
 
@@ -29,6 +30,9 @@ class StartupPrefetch {
     // picture Qt's SVG icon engine itself draws for that file at that size.
     const std::map<QString, QImage>& icons();
     QSize iconSize() const { return iconSize_; }
+    // The program's icon at each of kWindowIconSizes (waits for the thread); empty when the
+    // command icons are not drawn here either (a scaled screen).
+    const std::vector<QImage>& windowIcons();
 
     // The one started by the program, if any (the frame takes its icons from it).
     static StartupPrefetch* current();
@@ -40,8 +44,14 @@ class StartupPrefetch {
     QStringList iconFiles_;
     QSize iconSize_;
     std::map<QString, QImage> icons_;
+    std::vector<QImage> windowIcons_;
     std::thread thread_;
 };
+
+// The program's icon, and the sizes the X11 window system is given it at (Qt's choice for an
+// icon of no fixed sizes, as an SVG icon is).
+inline constexpr char kProgramIconFile[] = ":/icons/zev.svg";
+inline constexpr int kWindowIconSizes[] = {16, 32, 64, 128};
 
 // The picture of an SVG file at `size` exactly as Qt's SVG icon engine draws its normal mode
 // (transparent, premultiplied, the drawing's own size fitted into `size`); a null image when

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QPainter>
 #include <QStyle>
 #include <QTest>
 
@@ -61,6 +62,48 @@ class TestStartupPrefetch : public QObject {
             ++compared;
         }
         QCOMPARE(compared, int(files.size()));
+    }
+
+    // The window's icon as the window system takes it (no sizes of its own, so the sizes it
+    // asks an SVG icon for), and as the rest of the program draws it: in the sub-windows'
+    // title bars, at other sizes, modes and scales.
+    void theWindowIconIsThePictureItWouldDrawItself() {
+        StartupPrefetch prefetch(MainFrame::commandIconFiles(), QSize(24, 24));
+        QCOMPARE(prefetch.windowIcons().size(), std::size(kWindowIconSizes));
+        QtInteraction ui;
+        MainFrame drawnByEngine(ui);
+        MainFrame prefetched(ui);
+        prefetched.adoptWindowIconPictures(prefetch.windowIcons());
+        const QIcon own = drawnByEngine.windowIcon(), taken = prefetched.windowIcon();
+        QVERIFY(!taken.isNull());
+        QCOMPARE(taken.availableSizes(), own.availableSizes());
+        QList<int> sizes(std::begin(kWindowIconSizes), std::end(kWindowIconSizes));
+        sizes << 20 << 48;
+        for (int px : sizes)
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+                for (qreal scale : {1.0, 2.0}) {
+                    const QSize size(px, px);
+                    const QImage a = own.pixmap(size, scale, mode)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                    const QImage b = taken.pixmap(size, scale, mode)
+                                         .toImage()
+                                         .convertToFormat(QImage::Format_ARGB32);
+                    QVERIFY2(
+                        !a.isNull() && a == b,
+                        qPrintable(
+                            QStringLiteral("%1 px mode %2 scale %3").arg(px).arg(mode).arg(scale)));
+                }
+        // Painted into a rectangle, as a style paints a title bar's icon.
+        QImage a(40, 40, QImage::Format_ARGB32), b = a;
+        a.fill(0);
+        b.fill(0);
+        QPainter pa(&a), pb(&b);
+        own.paint(&pa, QRect(3, 5, 20, 16));
+        taken.paint(&pb, QRect(3, 5, 20, 16));
+        pa.end();
+        pb.end();
+        QCOMPARE(a, b);
     }
 
     void aFileThatCannotBeReadGivesNoPicture() {
