@@ -1,7 +1,8 @@
 // Painting of a spectrum plot into a window-sized canvas, as the spectrum view paints it: a full
 // repaint (frame, grid and labels, curve, hatched peaks, marker) in each drawing mode on the
 // linear and the logarithmic scale, and the incremental marker move (the old line removed by
-// exclusive-or, the new one drawn with its readout). The spectra are synthetic 1024- and
+// exclusive-or, the new one drawn with its readout), the first paint of a new canvas and the
+// grid alone. The spectra are synthetic 1024- and
 // 16383-channel spectra with the peaks the engine finds in them.
 #include <benchmark/benchmark.h>
 
@@ -74,6 +75,31 @@ void BM_FullRepaint(benchmark::State& state) {
     a.drawMode = kDrawLine;
 }
 
+// The first paint of a view: a canvas of the window's size made, filled and painted whole.
+void BM_FirstRender(benchmark::State& state) {
+    Plot& p = plotOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        QImage canvas(kWidth, kHeight, QImage::Format_RGB32);
+        canvas.fill(toQColor(p.plot->attributes().appearance.backgroundColour));
+        QPainter painter(&canvas);
+        PlotPainter::paint(painter, *p.plot, p.fonts);
+        painter.end();
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+}
+
+// The frame, the dotted grid and the labels alone.
+void BM_Grid(benchmark::State& state) {
+    Plot& p = plotOf(1024);
+    p.plot->attributes().logMode = static_cast<int16_t>(state.range(0));
+    const GridScene scene = p.plot->paintGrid();
+    for (auto _ : state) {
+        QPainter painter(&p.canvas);
+        PlotPainter(painter, p.fonts, p.plot->attributes().appearance).grid(scene);
+    }
+    p.plot->attributes().logMode = 0;
+}
+
 void BM_MarkerMove(benchmark::State& state) {
     Plot& p = plotOf(static_cast<int>(state.range(0)));
     p.repaint();
@@ -94,6 +120,8 @@ BENCHMARK(BM_FullRepaint)
     ->ArgsProduct({{1024}, {0, 1, 2}, {0, 1}, {0, 1}})
     ->ArgsProduct({{16383}, {0, 1}, {0, 1}, {1}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstRender)->ArgName("channels")->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Grid)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MarkerMove)->ArgName("channels")->Arg(1024)->Arg(16383)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
