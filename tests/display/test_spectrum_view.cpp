@@ -17,6 +17,7 @@
 #include "display/ui/appearance_dialog.h"
 #include "display/ui/comments_dialog.h"
 #include "display/ui/energy_input.h"
+#include "display/ui/plot_painter.h"
 #include "display/window_commands.h"
 #include "platform/atomic_file.h"
 #include "platform/ui/command_ids.h"
@@ -54,6 +55,8 @@ class TestFrameView : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase() { qRegisterMetaType<zev::TFrameDocument*>("zev::TFrameDocument*"); }
+    void canvasOfEverySizeHoldsThePaintersPicture_data();
+    void canvasOfEverySizeHoldsThePaintersPicture();
     void inputsAdmitOnlyNumberCharactersAndDriveTheWindow();
     void viewCommandsChangeScaleModeAndWindow();
     void followPeakIsClearedByWindowCommandsOnly();
@@ -779,6 +782,43 @@ void TestFrameView::paintedPlotsShowCurveHatchingAndMarker() {
     f.view->handleCommand(cmd::WholeSpectrum, false);
     save("filled.png");
     QVERIFY(std::filesystem::file_size(dir / "filled.png") > 1000);
+}
+
+// The view's canvas, small or of a maximised window's size (laid out in memory of its own),
+// against the painter's picture on an image of Qt's own: first painted, after marker moves
+// and after a resize.
+void TestFrameView::canvasOfEverySizeHoldsThePaintersPicture_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("resized");
+    QTest::newRow("small") << QSize(900, 420) << QSize(1880, 923);
+    QTest::newRow("two megabytes") << QSize(1024, 512) << QSize(1025, 512);
+    QTest::newRow("maximised") << QSize(1880, 923) << QSize(640, 400);
+}
+
+void TestFrameView::canvasOfEverySizeHoldsThePaintersPicture() {
+    QFETCH(QSize, size);
+    QFETCH(QSize, resized);
+    ViewFixture f;
+    f.view->resize(size);
+    f.view->handleCommand(cmd::AutoScale, false);
+    auto reference = [&f] {
+        QImage image(f.view->size(), QImage::Format_RGB32);
+        image.fill(toQColor(f.attrs().appearance.backgroundColour));
+        QPainter p(&image);
+        PlotPainter::paint(p, f.plot(), f.view->fonts());
+        return image;
+    };
+    QImage shown = f.view->currentImage();
+    QCOMPARE(shown.size(), size);
+    QCOMPARE(shown, reference());
+    for (int channel : {169, 400, 12})
+        f.view->moveMarkerTo(channel);
+    shown = f.view->currentImage();
+    QCOMPARE(shown, reference());
+    f.view->resize(resized);
+    shown = f.view->currentImage();
+    QCOMPARE(shown.size(), resized);
+    QCOMPARE(shown, reference());
 }
 
 void TestFrameView::markerMovesReachTheScreen() {

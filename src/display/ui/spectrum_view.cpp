@@ -12,6 +12,9 @@
 #include <QStyleHints>
 #include <QUrl>
 #include <algorithm>
+#include <cstdlib>
+
+#include <sys/mman.h>
 
 #include "display/ui/comments_dialog.h"
 #include "display/ui/energy_input.h"
@@ -30,6 +33,26 @@
 namespace zev {
 
 namespace {
+
+// A canvas of the window's size is megabytes that the kernel maps page by page at their first
+// touch: thousands of faults in the first frame's fill. On memory that asks for huge pages (the
+// system grants them on request, if at all) the same fill takes a handful. The rows are laid as
+// the image lays its own.
+QImage newCanvas(QSize size) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const QImage::Format format = QImage::Format_RGB32;
+    if (size.isEmpty()) return QImage(size, format);
+    const size_t rowBytes = size_t(size.width()) * 4;
+    const size_t bytes = rowBytes * size_t(size.height());
+    if (bytes < kHugePage) return QImage(size, format);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* data = std::aligned_alloc(kHugePage, rounded);
+    if (!data) return QImage(size, format);
+    (void)madvise(data, rounded, MADV_HUGEPAGE);
+    return QImage(
+        static_cast<uchar*>(data), size.width(), size.height(), static_cast<qsizetype>(rowBytes),
+        format, [](void* p) { std::free(p); }, data);
+}
 
 bool isViewCommand(int id) {
     switch (id) {
@@ -243,7 +266,7 @@ void TFrame_view::applyInputs() {
 }
 
 void TFrame_view::renderFull() {
-    if (canvas_.size() != size()) canvas_ = QImage(size(), QImage::Format_RGB32);
+    if (canvas_.size() != size()) canvas_ = newCanvas(size());
     if (canvas_.isNull()) return;
     syncPlot();
     const Ofor& look = plot_->attributes().appearance;
