@@ -26,7 +26,8 @@ void initApplicationResources() {
 void setUpApplication(QApplication& app) {
     initApplicationResources();
     QApplication::setApplicationName(QStringLiteral("ZEV"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ZEV"));
+    // No display name: Qt would append it to every window's title, and the frame's caption
+    // ("ZEV - [Накопление]") and the message boxes' captions already say what they are.
     QApplication::setApplicationVersion(QStringLiteral("3.26"));
     QApplication::setOrganizationName(QStringLiteral("zev"));
     // Qt takes the locale from the environment; the program's numbers never do.
