@@ -1,8 +1,16 @@
 #include "acquisition/driver_worker.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace zev {
+
+namespace {
+
+// How long a reading posted during a pause waits before the pause looks for it.
+constexpr std::chrono::milliseconds kOvertakeSlice{1};
+
+}  // namespace
 
 DriverWorker::DriverWorker() : thread_([this] { loop(); }) {}
 
@@ -60,8 +68,16 @@ void DriverWorker::letOthersBy(std::chrono::milliseconds pause) {
             allowance_ = allowance;
             continue;
         }
-        if (std::chrono::steady_clock::now() >= until) return;
-        wake_.wait_until(lock, until);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) return;
+        // Short relative sleeps rather than a condition wait until `until`: that wait hands the
+        // kernel an absolute monotonic deadline, which never comes when a tool that fakes the
+        // date has moved the library's monotonic clock. A reading posted meanwhile waits at most
+        // one slice.
+        lock.unlock();
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(until - now, kOvertakeSlice));
+        lock.lock();
     }
 }
 

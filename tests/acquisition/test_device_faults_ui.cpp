@@ -18,6 +18,7 @@
 #include "acquisition/ui/accumulation_panel.h"
 #include "acquisition_fixture.h"
 #include "dose/ui/dose_window.h"
+#include "support/monotonic_probe.h"
 
 namespace zev::test {
 
@@ -290,6 +291,7 @@ class DeviceFaultsUiTest : public QObject {
     }
 
     void closingThePanelWhileACommandHangsLeavesNothingToRunOnItLater() {
+        if (monotonicClockIsFaked()) QSKIP("the monotonic clock is faked: no time-out can expire");
         auto p = std::make_unique<Panel>();
         p->binding().setCallTimeout(std::chrono::milliseconds(100));
         p->hold(18, true);

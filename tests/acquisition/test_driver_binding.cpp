@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +7,7 @@
 
 #include "acquisition/driver_binding.h"
 #include "acquisition_fixture.h"
+#include "support/monotonic_probe.h"
 
 namespace zev {
 namespace {
@@ -316,16 +313,7 @@ TEST(NakQel, APollRunsItsPlanAheadAndItsAnswersStandInForTheCallsInOrder) {
     EXPECT_EQ(nak.lastFault(), "Неисправность спектрометра: модуль fake, операция 32 ответила 2");
 }
 
-// The monotonic clock as the library sees it is not the kernel's: a tool that fakes time has
-// moved it. A time-out waits for a monotonic deadline in the kernel, so it would never come.
-bool monotonicClockIsFaked() {
-    timespec kernel{};
-    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &kernel);
-    const auto library = std::chrono::steady_clock::now().time_since_epoch();
-    const auto real =
-        std::chrono::seconds(kernel.tv_sec) + std::chrono::nanoseconds(kernel.tv_nsec);
-    return std::chrono::abs(library - real) > std::chrono::hours(1);
-}
+using test::monotonicClockIsFaked;
 
 TEST(NakQel, AStalledCallIsReportedAndLaterCallsAnswerAtOnceUntilItReturns) {
     if (monotonicClockIsFaked())
