@@ -160,14 +160,21 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
         std::fill(d.measuredCounts.begin(), d.measuredCounts.end(), 0);
         return;
     }
-    for (int i = 0; i < dn; ++i) {
-        const int32_t v = i < n ? s.measuredCounts[static_cast<std::size_t>(i)] : 0;
-        d.displayCounts[static_cast<std::size_t>(i)] = v;
-        d.measuredCounts[static_cast<std::size_t>(i)] = v;
-    }
-    if (f.invalid || f.liveTime == 0) return;
+    // The signal itself when there is no background to take away; otherwise the difference
+    // below replaces both arrays whole, so only the working one starts as the signal.
     const int fn = static_cast<int>(f.measuredCounts.size());
-    if (fn == 0) return;
+    const bool subtracts = !f.invalid && f.liveTime != 0 && fn != 0;
+    // A destination that is one of the sources sees its own writes, as it always did.
+    const bool separate = &d != &s && &d != &f;
+    auto copySignal = [&](bool both) {
+        for (int i = 0; i < dn; ++i) {
+            const int32_t v = i < n ? s.measuredCounts[static_cast<std::size_t>(i)] : 0;
+            d.displayCounts[static_cast<std::size_t>(i)] = v;
+            if (both) d.measuredCounts[static_cast<std::size_t>(i)] = v;
+        }
+    };
+    if (!subtracts || !separate) copySignal(true);
+    if (!subtracts) return;
 
     const double t = static_cast<double>(s.liveTime) / static_cast<double>(f.liveTime);
     const int m = std::min(n, options.allSpChNumber);
@@ -199,6 +206,7 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
         d.measuredCounts = d.displayCounts;
         return;
     }
+    if (separate) copySignal(false);
     for (int i = 0; i < m; ++i) {
         double b = 0.0;
         if (nearest) {

@@ -162,6 +162,14 @@ TEST_F(SettingsFiles, KilAndRealSum) {
     const auto cal = calibrationDeadTime(ini);
     EXPECT_TRUE(cal.on);
     EXPECT_DOUBLE_EQ(cal.coeffs.a0, 0.00038);  // the calibrations use the built-in polynomial
+    // A changed file is read again by the next computation, however often the old one was.
+    write("AKPROB.INI", "[KilTime]\r\nKil=0\r\n[RealSum]\r\nK0=0.25\r\n");
+    const auto changed = activityDeadTime(ini);
+    EXPECT_FALSE(changed.on);
+    EXPECT_DOUBLE_EQ(changed.coeffs.a0, 0.25);
+    EXPECT_DOUBLE_EQ(changed.coeffs.a2, 6.7556e-06);
+    std::filesystem::remove(ini);
+    EXPECT_FALSE(activityDeadTime(ini).on);
 }
 
 }  // namespace

@@ -165,6 +165,15 @@ TEST_F(SignalMinusBackground, ARepeatedCallSeesEveryChangeOfItsInputs) {
     expectFresh("what the difference held before", 9, 40);
 }
 
+TEST_F(SignalMinusBackground, TheSignalAsItsOwnDestination) {
+    // The difference starts from the signal's measured counts, never from its working ones.
+    s.displayCounts.assign(1024, 7);
+    sigMinusFon(s, s, f, {.allSpChNumber = 1023});
+    EXPECT_EQ(s.displayCounts[5], 40);
+    EXPECT_EQ(s.displayCounts[1023], 100);
+    EXPECT_EQ(s.measuredCounts, s.displayCounts);
+}
+
 TEST_F(SignalMinusBackground, LiveTimeZeroCases) {
     f.liveTime = 0;
     sigMinusFon(d, s, f, {});
