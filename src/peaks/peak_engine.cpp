@@ -268,8 +268,11 @@ int Pic_qel::search() {
     int i = std::min(params_.searchStart(), n_);
     int prev = 0;  // channel of the last candidate examined
     float sPrev = 0.0f;
+    // The three slopes around i, moved up one channel a step (nothing in the loop changes the
+    // profile).
+    float below = slopeAt(i - 1), at = slopeAt(i), above = slopeAt(i + 1);
     do {
-        const float s = slopeAt(i - 1) + slopeAt(i) + slopeAt(i + 1);
+        const float s = below + at + above;
         if (sPrev >= 0.0f && s < 0.0f) {
             // A maximum between i-1 and i+1; one more than half a width above the last one.
             if (locate(i) >= 0 && peakChannel != 0 &&
@@ -291,6 +294,9 @@ int Pic_qel::search() {
             }
         }
         sPrev = s;
+        below = at;
+        at = above;
+        above = slopeAt(i + 2);
         ++i;
     } while (i < n_ - 4);
     return peakList_.count();

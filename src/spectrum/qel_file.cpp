@@ -7,6 +7,9 @@
 #include <limits>
 #include <new>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
@@ -62,6 +65,12 @@ class Reader {
         const std::size_t size = s_.size();
         std::size_t i = pos_;
         for (int c = 0; c < n; ++c) {
+            // Runs of the common case whole, while 64 bytes and a word more are left.
+            if (i + kBlockReach <= size) {
+                const int taken = blockOfCounts(text, i, display + c, measured + c, n - c);
+                c += taken;
+                if (c >= n) break;
+            }
             // The common case, a CR LF and then up to seven digits, eight bytes at a time.
             if (i + 10 <= size && text[i] == '\r' && text[i + 1] == '\n') {
                 if (const int len = shortDigitRun(text + i + 2); len > 0) {
@@ -187,7 +196,59 @@ class Reader {
     }
 
   private:
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    // What blockOfCounts may read from where it starts.
+    static constexpr std::size_t kBlockReach = 64 + 8;
+
+    // Bit k set when p[k] is a LF, for k = 0 ... 63.
+    static uint64_t lineFeeds(const char* p) {
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        uint64_t m = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+            m |= static_cast<uint64_t>(bits) << (16 * k);
+        }
+        return m;
+#else
+        uint64_t m = 0;
+        for (int k = 0; k < 64; ++k)
+            m |= static_cast<uint64_t>(p[k] == '\n') << k;
+        return m;
+#endif
+    }
+
+    // The counts of the common form (a CR LF, one to seven digits, the CR of the next line)
+    // that lie whole in the 64 bytes from i, up to `most`, exactly as the count loop's common
+    // case reads them; it stops at the first count of any other form, which the loop reads its
+    // own way. Every count's line feed is found at once, so the counts are read independently
+    // of each other instead of each waiting for the length of the one before. Returns how many
+    // were taken; i moves to the CR of the first count not taken.
+    static int blockOfCounts(const char* text, std::size_t& i, int32_t* display, int32_t* measured,
+                             int most) {
+        const char* const p = text + i;
+        uint64_t feeds = lineFeeds(p);
+        if (p[0] != '\r' || (feeds & 3) != 2) return 0;
+        feeds &= feeds - 1;
+        int lf = 1;  // the line feed of the count being read
+        int taken = 0;
+        while (feeds != 0 && taken < most) {
+            const int next = std::countr_zero(feeds);
+            const int len = next - lf - 2;
+            if (len < 1 || len > 7 || p[next - 1] != '\r' || shortDigitRun(p + lf + 1) != len)
+                break;
+            display[taken] = measured[taken] = digitsValue(p + lf + 1, len);
+            ++taken;
+            lf = next;
+            feeds &= feeds - 1;
+        }
+        i += static_cast<std::size_t>(lf - 1);
+        return taken;
+    }
+
+    static bool isDigit(char c) {
+        return c >= '0' && c <= '9';
+    }
     static uint64_t load8(const char* p) {
         uint64_t w;
         std::memcpy(&w, p, sizeof w);

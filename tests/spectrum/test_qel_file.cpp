@@ -224,6 +224,32 @@ TEST(QelFile, CountsReadTheSameWhateverTheBlanksAndLineEndsAroundThem) {
     EXPECT_EQ(r.measuredCounts, r.displayCounts);
 }
 
+TEST(QelFile, AnUnusualCountIsReadTheSameWhereverItStands) {
+    // Counts of one to six digits, so lines of every length meet the ends of 64-byte blocks;
+    // one count at a time takes another form, at each position of the first few blocks.
+    Frame_qel written(200, Repers{}, 0);
+    for (int i = 0; i < 200; ++i)
+        written.measuredCounts[static_cast<std::size_t>(i)] =
+            (i * 7919) % (i % 6 == 0 ? 10 : 999983);
+    written.displayCounts = written.measuredCounts;
+    written.liveTime = 60;
+    const std::string good = writeQel(written);
+    const struct {
+        const char* text;
+        int32_t value;
+    } forms[] = {{"12345678", 12345678}, {"+5", 5}, {" 6", 6}, {"7 ", 7}, {"-8", -8}, {"\n9", 9}};
+    for (const auto& form : forms) {
+        for (int k = 0; k < 40; ++k) {
+            std::vector<int32_t> expected = written.measuredCounts;
+            expected[static_cast<std::size_t>(k)] = form.value;
+            Frame_qel r(200, Repers{}, 0);
+            ASSERT_EQ(load(r, replaceLine(good, 2 + k, form.text)), LoadStatus::Ok) << k;
+            EXPECT_EQ(r.displayCounts, expected) << "\"" << form.text << "\" as count " << k;
+            EXPECT_EQ(r.measuredCounts, expected) << "\"" << form.text << "\" as count " << k;
+        }
+    }
+}
+
 TEST(QelFile, MalformedFilesAreRejectedWithStatusOne) {
     const std::string good = readBytes(kData + "small.qel");
     const std::string old = readBytes(kData + "old_layout.qel");
