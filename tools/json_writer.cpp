@@ -1,5 +1,6 @@
 #include "json_writer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -32,30 +33,34 @@ constexpr bool mustEscape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
-void appendEscaped(std::string& out, unsigned char c) {
+// The escape sequence of a byte JSON text cannot hold as it is, written at p; its end.
+char* writeEscape(char* p, unsigned char c) {
+    *p++ = '\\';
     switch (c) {
         case '"':
-            out.append("\\\"", 2);
-            break;
         case '\\':
-            out.append("\\\\", 2);
-            break;
+            *p++ = static_cast<char>(c);
+            return p;
         case '\n':
-            out.append("\\n", 2);
-            break;
+            *p++ = 'n';
+            return p;
         case '\r':
-            out.append("\\r", 2);
-            break;
+            *p++ = 'r';
+            return p;
         case '\t':
-            out.append("\\t", 2);
-            break;
+            *p++ = 't';
+            return p;
         default: {
             static const char kHex[] = "0123456789abcdef";
-            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.append(u, sizeof u);
+            const char u[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            std::memcpy(p, u, sizeof u);
+            return p + sizeof u;
         }
     }
 }
+
+// The longest escape sequence, for a byte below 0x20 that has no short one.
+constexpr std::size_t kLongestEscape = 6;
 
 // Where the first byte to escape stands in p[from, n), or n.
 std::size_t plainRun(const char* p, std::size_t from, std::size_t n) {
@@ -93,7 +98,8 @@ void appendJsonString(std::string& out, std::string_view s) {
     std::size_t run = 0;
     while (i < n) {
         out.append(p + run, i - run);
-        appendEscaped(out, static_cast<unsigned char>(p[i]));
+        char escape[kLongestEscape];
+        out.append(escape, writeEscape(escape, static_cast<unsigned char>(p[i])));
         run = i + 1;
         i = plainRun(p, run, n);
     }
@@ -115,38 +121,82 @@ JsonWriter::JsonWriter(std::string buffer, int indent, int baseLevel)
     out_.clear();
 }
 
-namespace {
-// A line break and the indentation of the usual depths, appended in one copy.
-constexpr std::size_t kIndentKept = 64;
-const std::string kBreakAndBlanks = '\n' + std::string(kIndentKept, ' ');
-}  // namespace
-
-void JsonWriter::newline() {
-    if (indent_ <= 0) return;
-    const auto blanks = static_cast<std::size_t>(level_ * indent_);
-    if (blanks <= kIndentKept) {
-        out_.append(kBreakAndBlanks.data(), blanks + 1);
-        return;
-    }
-    out_ += '\n';
-    out_.append(blanks, ' ');
+std::string JsonWriter::take() {
+    out_.resize(size_);
+    size_ = 0;
+    return std::move(out_);
 }
 
-void JsonWriter::beforeValue() {
+void JsonWriter::grow(std::size_t n) {
+    // The string grows its room as it must; what is filled here is the part about to be written,
+    // not the whole room a reused buffer has.
+    constexpr std::size_t kStep = 4096;
+    out_.resize(std::max(size_ + n, std::min(out_.capacity(), size_ + kStep)));
+}
+
+namespace {
+// The indentation of the usual depths, copied at once.
+constexpr std::size_t kIndentKept = 64;
+const std::string kBlanks(kIndentKept, ' ');
+}  // namespace
+
+std::size_t JsonWriter::breakRoom() const {
+    return indent_ > 0 ? 1 + static_cast<std::size_t>(level_ * indent_) : 0;
+}
+
+char* JsonWriter::newline(char* p) const {
+    if (indent_ <= 0) return p;
+    *p++ = '\n';
+    const auto blanks = static_cast<std::size_t>(level_ * indent_);
+    if (blanks <= kIndentKept)
+        std::memcpy(p, kBlanks.data(), blanks);
+    else
+        std::memset(p, ' ', blanks);
+    return p + blanks;
+}
+
+char* JsonWriter::beforeValue(char* p) {
     if (afterKey_) {
         afterKey_ = false;
-        return;
+        return p;
     }
     if (!first_.empty()) {
-        if (!first_.back()) out_ += ',';
+        if (!first_.back()) *p++ = ',';
         first_.back() = 0;
-        newline();
+        p = newline(p);
     }
+    return p;
+}
+
+void JsonWriter::put(std::string_view s) {
+    char* p = beforeValue(room(1 + breakRoom() + s.size()));
+    std::memcpy(p, s.data(), s.size());
+    commit(p + s.size());
+}
+
+void JsonWriter::putString(std::string_view s) {
+    const char* const from = s.data();
+    const std::size_t n = s.size();
+    char* p = beforeValue(room(1 + breakRoom() + n + 2));
+    *p++ = '"';
+    std::size_t run = 0;
+    // Each run of plain bytes with the escape after it gets its own room, so a long text with
+    // many line breaks asks for no more than it takes.
+    for (std::size_t i = plainRun(from, 0, n); i < n; i = plainRun(from, run, n)) {
+        commit(p);
+        p = room(i - run + kLongestEscape + n - i + 1);
+        std::memcpy(p, from + run, i - run);
+        p = writeEscape(p + (i - run), static_cast<unsigned char>(from[i]));
+        run = i + 1;
+    }
+    std::memcpy(p, from + run, n - run);
+    p += n - run;
+    *p++ = '"';
+    commit(p);
 }
 
 void JsonWriter::beginObject() {
-    beforeValue();
-    out_ += '{';
+    put("{");
     first_.push_back(1);
     ++level_;
 }
@@ -155,78 +205,81 @@ void JsonWriter::endObject() {
     --level_;
     const bool empty = first_.back();
     first_.pop_back();
-    if (!empty) newline();
-    out_ += '}';
+    char* p = room(breakRoom() + 1);
+    if (!empty) p = newline(p);
+    *p++ = '}';
+    commit(p);
 }
 
 void JsonWriter::beginArray() {
-    beforeValue();
-    out_ += '[';
+    put("[");
     first_.push_back(1);
     ++level_;
 }
 
 void JsonWriter::endArray() {
     endObject();
-    out_.back() = ']';
+    out_[size_ - 1] = ']';
 }
 
-void JsonWriter::key(std::string_view k) {
-    beforeValue();
-    appendJsonString(out_, k);
-    if (indent_ > 0)
-        out_.append(": ", 2);
-    else
-        out_.push_back(':');
+void JsonWriter::key(JsonKey k) {
+    char* p = beforeValue(room(1 + breakRoom() + k.size() + 4));
+    *p++ = '"';
+    std::memcpy(p, k.data(), k.size());
+    p += k.size();
+    *p++ = '"';
+    *p++ = ':';
+    if (indent_ > 0) *p++ = ' ';
+    commit(p);
     afterKey_ = true;
 }
 
 void JsonWriter::value(std::string_view s) {
-    beforeValue();
-    appendJsonString(out_, s);
+    putString(s);
 }
 
 namespace {
 
+constexpr std::size_t kNumberRoom = 32;
+
 // The shortest text that reads back as the same value of its type; JSON has no NaN or infinity.
 template <class T>
-void appendNumber(std::string& out, T v) {
+char* writeNumber(char* p, T v) {
     if (!std::isfinite(v)) {
-        out += "null";
-        return;
+        std::memcpy(p, "null", 4);
+        return p + 4;
     }
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, r.ptr);
+    // A whole number below 10^5 is its digits, as the shortest form writes it: no exponent form
+    // of it is shorter. Most counts, channels and times are such numbers.
+    if (v > T(-100000) && v < T(100000) && v == static_cast<T>(static_cast<int32_t>(v)) &&
+        !(v == 0 && std::signbit(v)))
+        return std::to_chars(p, p + kNumberRoom, static_cast<int32_t>(v)).ptr;
+    return std::to_chars(p, p + kNumberRoom, v).ptr;
 }
 
 }  // namespace
 
 void JsonWriter::value(double v) {
-    beforeValue();
-    appendNumber(out_, v);
+    char* p = beforeValue(room(1 + breakRoom() + kNumberRoom));
+    commit(writeNumber(p, v));
 }
 
 void JsonWriter::value(float v) {
-    beforeValue();
-    appendNumber(out_, v);
+    char* p = beforeValue(room(1 + breakRoom() + kNumberRoom));
+    commit(writeNumber(p, v));
 }
 
 void JsonWriter::value(int64_t v) {
-    beforeValue();
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, r.ptr);
+    char* p = beforeValue(room(1 + breakRoom() + kNumberRoom));
+    commit(std::to_chars(p, p + kNumberRoom, v).ptr);
 }
 
 void JsonWriter::value(bool v) {
-    beforeValue();
-    out_ += v ? "true" : "false";
+    put(v ? std::string_view("true") : std::string_view("false"));
 }
 
 void JsonWriter::null() {
-    beforeValue();
-    out_ += "null";
+    put("null");
 }
 
 }  // namespace zev

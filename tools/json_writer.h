@@ -3,11 +3,30 @@
 // are written in the shortest form that reads back as the same value (floats as floats), and a
 // value that is not finite as null.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zev {
+
+// A key written in the program's text. It is checked when the program is compiled, so writing
+// it needs no search for bytes to escape.
+class JsonKey {
+  public:
+    template <std::size_t N>
+    consteval JsonKey(const char (&k)[N]) : text_(k), size_(N - 1) {
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            if (static_cast<unsigned char>(k[i]) < 0x20 || k[i] == '"' || k[i] == '\\')
+                throw "a JSON key written in the program must need no escape";
+    }
+    const char* data() const { return text_; }
+    std::size_t size() const { return size_; }
+
+  private:
+    const char* text_;
+    std::size_t size_;
+};
 
 class JsonWriter {
   public:
@@ -20,7 +39,7 @@ class JsonWriter {
     void endObject();
     void beginArray();
     void endArray();
-    void key(std::string_view k);
+    void key(JsonKey k);
 
     void value(std::string_view s);
     void value(const char* s) { value(std::string_view(s)); }
@@ -34,24 +53,38 @@ class JsonWriter {
     void null();
 
     template <class T>
-    void field(std::string_view k, const T& v) {
+    void field(JsonKey k, const T& v) {
         key(k);
         value(v);
     }
-    void nullField(std::string_view k) {
+    void nullField(JsonKey k) {
         key(k);
         null();
     }
 
-    const std::string& text() const { return out_; }
+    std::string_view text() const { return {out_.data(), size_}; }
     // The text, moved out; the writer is empty afterwards.
-    std::string take() { return std::move(out_); }
+    std::string take();
 
   private:
-    void beforeValue();
-    void newline();
+    // Room for n more bytes at the end of the text; the bytes written there count once
+    // `commit` is told how many.
+    char* room(std::size_t n) {
+        if (out_.size() - size_ < n) grow(n);
+        return out_.data() + size_;
+    }
+    void commit(char* end) { size_ = static_cast<std::size_t>(end - out_.data()); }
+    void grow(std::size_t n);
+    void put(std::string_view s);
+    void putString(std::string_view s);
+    // Before a value or a key: the comma and line break that part it from the one before.
+    char* beforeValue(char* p);
+    char* newline(char* p) const;
+    std::size_t breakRoom() const;
 
+    // The string holds the text in its first size_ bytes; the rest is room already allocated.
     std::string out_;
+    std::size_t size_ = 0;
     int indent_;
     int level_;
     std::vector<char> first_;  // per open container: nothing written in it yet

@@ -2,9 +2,11 @@
 // spectrum is put on another channel count or scale, and the JSON text itself.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
 
 #include "interchange/spectrum_io.h"
 #include "json_writer.h"
@@ -273,6 +275,34 @@ TEST(JsonText, EscapesEveryByteWhereverItStands) {
             s[at] = static_cast<char>(b);
             ASSERT_EQ(jsonEscape(s), reference(s)) << "byte " << b << " at " << at;
         }
+}
+
+TEST(JsonText, NumbersAreTheShortestFormOfTheirType) {
+    // Whole numbers take a shorter way than other values; both must give what the shortest
+    // round-trip form gives, at the edges of that way and on seeded values.
+    std::vector<double> doubles = {0.0,     -0.0,         1.0,    -1.0,     99999.0, -99999.0,
+                                   99999.5, 100000.0,     -1e5,   123456.0, 1e6,     0.5,
+                                   1e-7,    2147483648.0, 4.0e15, 600.0,    10000.0, -10000.0};
+    std::mt19937_64 rng(16);
+    for (int i = 0; i < 2000; ++i) {
+        doubles.push_back(static_cast<double>(static_cast<int64_t>(rng() % 400001) - 200000));
+        doubles.push_back(std::ldexp(static_cast<double>(rng() >> 11), -40));
+    }
+    const auto shortest = [](auto v) {
+        char buf[40];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
+    std::string expected = "[";
+    JsonWriter w(0, 0);
+    w.beginArray();
+    for (double d : doubles) {
+        w.value(d);
+        w.value(static_cast<float>(d));
+        expected += shortest(d) + "," + shortest(static_cast<float>(d)) + ",";
+    }
+    w.value(std::numeric_limits<float>::infinity());
+    w.endArray();
+    EXPECT_EQ(w.text(), expected + "null]");
 }
 
 TEST(JsonText, IsValidJsonWithExactNumbers) {
