@@ -188,6 +188,9 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
             break;
         }
         bytes.append(buffer, got);
+        // A short read that brought the size the file had when opened is its end: no read
+        // more just to be told so.
+        if (got < sizeof buffer && bytes.size() >= static_cast<std::size_t>(st.st_size)) break;
     }
     return bytes;
 }

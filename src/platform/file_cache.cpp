@@ -164,8 +164,15 @@ class ChangeWatch {
     }
 
     bool addWatches(const std::string& path) {
-        const std::filesystem::path p(path);
-        if (!p.is_absolute() || !p.has_filename() || !p.has_parent_path()) return false;
+        const std::filesystem::path given(path);
+        if (!given.has_filename()) return false;
+        // A name relative to the working folder (zev-cli's --calibration calibration.REP) is
+        // watched by its full name; the folder that name reaches must be the one the relative
+        // name reaches, which is checked once the watch is on it.
+        std::error_code error;
+        const std::filesystem::path p =
+            given.is_absolute() ? given : std::filesystem::absolute(given, error);
+        if (error || !p.has_parent_path()) return false;
         const std::string folder = p.parent_path().string();
         if (fd_ < 0) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0) return false;
@@ -175,7 +182,17 @@ class ChangeWatch {
         if (folderWd < 0) return false;
         wds.push_back(folderWd);
         depends_[folderWd].push_back({path, p.filename().string()});
-        const int fileWd = ::inotify_add_watch(fd_, path.c_str(), kFileEvents);
+        if (!given.is_absolute()) {
+            const std::filesystem::path near = given.parent_path();
+            struct stat watchedFolder {
+            }, nearFolder{};
+            if (::stat(folder.c_str(), &watchedFolder) != 0 ||
+                ::stat(near.empty() ? "." : near.c_str(), &nearFolder) != 0 ||
+                watchedFolder.st_dev != nearFolder.st_dev ||
+                watchedFolder.st_ino != nearFolder.st_ino)
+                return false;
+        }
+        const int fileWd = ::inotify_add_watch(fd_, p.c_str(), kFileEvents);
         if (fileWd < 0) return false;
         wds.push_back(fileWd);
         depends_[fileWd].push_back({path, std::string()});

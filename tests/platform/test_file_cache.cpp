@@ -166,45 +166,56 @@ TEST_F(FileCache, InsideAScopeAFileIsCheckedOnceAndWhatThisProcessWritesAtOnce) 
 
 TEST_F(FileCache, AnotherProgramsChangeBetweenScopesIsSeenByTheNextHoweverItIsMade) {
     // Scopes one after another, as a batch runs them, with the file changed by another writer
-    // between two of them; unchanged scopes between the changes take the kept reading.
-    const fs::path p = tmp.write("AKPROB.REP", "1\r\n1\r\n5\r\n");
-    fs::create_directory(tmp / "elsewhere");
-    const auto inScope = [&] {
-        const FileReadingScope scope;
-        const auto bytes = readFileShared(p);
-        return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
-    };
-    struct Step {
-        const char* what;
-        std::function<void()> change;
-        std::optional<std::string> expected;
-    } steps[] = {
-        {"rewritten in place, longer", [&] { writeInPlace(p, "1\r\n1\r\n7.5\r\n"); },
-         "1\r\n1\r\n7.5\r\n"},
-        {"rewritten in place, as long", [&] { writeInPlace(p, "1\r\n1\r\n7.6\r\n"); },
-         "1\r\n1\r\n7.6\r\n"},
-        {"replaced by another file",
-         [&] {
-             const fs::path other = tmp.write("other", "2\r\n");
-             fs::rename(other, p);
-         },
-         "2\r\n"},
-        {"written through another of its names",
-         [&] {
-             fs::create_hard_link(p, tmp / "elsewhere" / "link");
-             writeInPlace(tmp / "elsewhere" / "link", "3\r\n");
-         },
-         "3\r\n"},
-        {"removed", [&] { fs::remove(p); }, std::nullopt},
-        {"made again", [&] { tmp.write("AKPROB.REP", "4\r\n"); }, "4\r\n"},
-        {"its folder's other files changed", [&] { tmp.write("ZEV.INI", "x"); }, "4\r\n"},
-    };
-    ASSERT_EQ(inScope(), "1\r\n1\r\n5\r\n");
-    for (const Step& s : steps) {
-        for (int i = 0; i < 2; ++i)
-            ASSERT_EQ(inScope(), inScope()) << s.what;
-        s.change();
-        EXPECT_EQ(inScope(), s.expected) << s.what;
+    // between two of them; unchanged scopes between the changes take the kept reading. The
+    // file is read by its full name, and by a name relative to the working folder as zev-cli's
+    // arguments give it.
+    const fs::path before = fs::current_path();
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative name" : "full name");
+        forgetFileReadings();
+        fs::remove_all(tmp / "elsewhere");
+        const fs::path p = tmp.write("AKPROB.REP", "1\r\n1\r\n5\r\n");
+        fs::create_directory(tmp / "elsewhere");
+        if (relative) fs::current_path(tmp.path());
+        const fs::path read = relative ? fs::path("AKPROB.REP") : p;
+        const auto inScope = [&] {
+            const FileReadingScope scope;
+            const auto bytes = readFileShared(read);
+            return bytes ? std::optional<std::string>(*bytes) : std::nullopt;
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            std::optional<std::string> expected;
+        } steps[] = {
+            {"rewritten in place, longer", [&] { writeInPlace(p, "1\r\n1\r\n7.5\r\n"); },
+             "1\r\n1\r\n7.5\r\n"},
+            {"rewritten in place, as long", [&] { writeInPlace(p, "1\r\n1\r\n7.6\r\n"); },
+             "1\r\n1\r\n7.6\r\n"},
+            {"replaced by another file",
+             [&] {
+                 const fs::path other = tmp.write("other", "2\r\n");
+                 fs::rename(other, p);
+             },
+             "2\r\n"},
+            {"written through another of its names",
+             [&] {
+                 fs::create_hard_link(p, tmp / "elsewhere" / "link");
+                 writeInPlace(tmp / "elsewhere" / "link", "3\r\n");
+             },
+             "3\r\n"},
+            {"removed", [&] { fs::remove(p); }, std::nullopt},
+            {"made again", [&] { tmp.write("AKPROB.REP", "4\r\n"); }, "4\r\n"},
+            {"its folder's other files changed", [&] { tmp.write("ZEV.INI", "x"); }, "4\r\n"},
+        };
+        ASSERT_EQ(inScope(), "1\r\n1\r\n5\r\n");
+        for (const Step& s : steps) {
+            for (int i = 0; i < 2; ++i)
+                ASSERT_EQ(inScope(), inScope()) << s.what;
+            s.change();
+            EXPECT_EQ(inScope(), s.expected) << s.what;
+        }
+        fs::current_path(before);
     }
 }
 
