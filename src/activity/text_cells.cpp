@@ -40,7 +40,7 @@ double roundSignificant(double x, int n) {
             break;
         }
     }
-    return roundToStep(x, std::pow(10.0, -(n - p)));
+    return roundToStep(x, powerOfTen(-(n - p)));
 }
 
 std::string cell(double x, int n, int w) {

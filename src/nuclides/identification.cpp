@@ -282,9 +282,9 @@ bool toleranceCommand(IdentSettings& settings, Interaction& ui) {
 
 double significantRound(double x, int n) {
     int p = 0;
-    while (p < n && !(std::pow(10.0, p) >= x))
+    while (p < n && !(powerOfTen(p) >= x))
         ++p;
-    const double s = std::pow(10.0, p - n);
+    const double s = powerOfTen(p - n);
     return s * std::floor(x / s + 0.5);
 }
 

@@ -97,7 +97,16 @@ bool scaledRound(uint64_t m, int e, int scale, uint64_t& q) {
         }
         den <<= k;
     }
-    const Wide whole = num / den, rest = num % den;
+    Wide whole, rest;
+    if (scale >= 0 && e < 0) {
+        // The denominator is a power of two (most figures of a report: fractions scaled up):
+        // a shift and a mask instead of a 128-bit division.
+        whole = num >> -e;
+        rest = num & (den - 1);
+    } else {
+        whole = num / den;
+        rest = num % den;
+    }
     if (whole > Wide{UINT64_MAX - 1}) return false;
     uint64_t r = static_cast<uint64_t>(whole);
     const Wide twice = rest * 2;  // rest < den < 2^127
@@ -138,7 +147,10 @@ char* exactGeneral(char* buf, double v, int precision) {
     if (precision < 1 || precision > 17 || !splitDouble(v, m, e)) return nullptr;
     // The decimal exponent of the value rounded to `precision` digits: estimated, then set
     // right by the size of the rounded digits.
-    int x = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+    // log10(2) is 78913 / 2^18 closely enough for every binary exponent of a double; the power
+    // of two below |v| gives floor(log10 |v|) or one less.
+    int x = ((e + 52) * 78913) >> 18;
+    if (std::fabs(v) >= powerOfTen(x + 1)) ++x;
     uint64_t q = 0;
     for (int attempt = 0;; ++attempt) {
         if (attempt == 3 || !scaledRound(m, e, precision - 1 - x, q)) return nullptr;
@@ -515,6 +527,16 @@ double mexp(double x) {
     if (r == 0.0 || (std::fpclassify(r) == FP_SUBNORMAL)) return 0.0;  // underflow
     return r;                                                          // an overflow keeps HUGE_VAL
 }
+double powerOfTen(int k) {
+    static constexpr double kPowers[45] = {
+        1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+        1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
+        1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+        1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+    if (k >= -22 && k <= 22) return kPowers[k + 22];
+    return std::pow(10.0, k);
+}
+
 double mpow(double x, double y) {
     if (std::isnan(x) || std::isnan(y)) return 0.0;
     if (x == 0.0 && y < 0.0) return 0.0;            // singularity

@@ -66,6 +66,9 @@ inline double msqrt(double x) {
 }
 double mexp(double x);
 double mpow(double x, double y);
+// std::pow(10.0, k), read from a table of the exactly rounded powers where pow gives those
+// (|k| <= 22), so the rounding of report figures does not pay for a pow call per digit.
+double powerOfTen(int k);
 double matan(double x);
 
 }  // namespace zev

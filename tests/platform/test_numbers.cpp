@@ -285,6 +285,11 @@ TEST(Conversions, TruncateRoundAndSaturate) {
     EXPECT_EQ(truncToInt16(40000.0), 32767);
 }
 
+TEST(MathRule, PowersOfTenAreWhatPowGives) {
+    for (int k = -330; k <= 330; ++k)
+        ASSERT_EQ(powerOfTen(k), std::pow(10.0, k)) << k;
+}
+
 TEST(MathRule, DomainErrorsSingularitiesAndUnderflowGiveZero) {
     EXPECT_EQ(mlog(0.0), 0.0);
     EXPECT_EQ(mlog(-1.0), 0.0);
