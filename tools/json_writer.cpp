@@ -134,40 +134,6 @@ void JsonWriter::grow(std::size_t n) {
     out_.resize(std::max(size_ + n, std::min(out_.capacity(), size_ + kStep)));
 }
 
-namespace {
-// The indentation of the usual depths, copied at once.
-constexpr std::size_t kIndentKept = 64;
-const std::string kBlanks(kIndentKept, ' ');
-}  // namespace
-
-std::size_t JsonWriter::breakRoom() const {
-    return indent_ > 0 ? 1 + static_cast<std::size_t>(level_ * indent_) : 0;
-}
-
-char* JsonWriter::newline(char* p) const {
-    if (indent_ <= 0) return p;
-    *p++ = '\n';
-    const auto blanks = static_cast<std::size_t>(level_ * indent_);
-    if (blanks <= kIndentKept)
-        std::memcpy(p, kBlanks.data(), blanks);
-    else
-        std::memset(p, ' ', blanks);
-    return p + blanks;
-}
-
-char* JsonWriter::beforeValue(char* p) {
-    if (afterKey_) {
-        afterKey_ = false;
-        return p;
-    }
-    if (!first_.empty()) {
-        if (!first_.back()) *p++ = ',';
-        first_.back() = 0;
-        p = newline(p);
-    }
-    return p;
-}
-
 void JsonWriter::put(std::string_view s) {
     char* p = beforeValue(room(1 + breakRoom() + s.size()));
     std::memcpy(p, s.data(), s.size());

@@ -78,9 +78,38 @@ class JsonWriter {
     void put(std::string_view s);
     void putString(std::string_view s);
     // Before a value or a key: the comma and line break that part it from the one before.
-    char* beforeValue(char* p);
-    char* newline(char* p) const;
-    std::size_t breakRoom() const;
+    // Inline, with the two below: every key and value passes through them.
+    char* beforeValue(char* p) {
+        if (afterKey_) {
+            afterKey_ = false;
+            return p;
+        }
+        if (!first_.empty()) {
+            if (!first_.back()) *p++ = ',';
+            first_.back() = 0;
+            p = newline(p);
+        }
+        return p;
+    }
+    char* newline(char* p) const {
+        if (indent_ <= 0) return p;
+        *p++ = '\n';
+        const auto blanks = static_cast<std::size_t>(level_ * indent_);
+        if (blanks <= sizeof kBlanks)
+            std::memcpy(p, kBlanks, blanks);
+        else
+            std::memset(p, ' ', blanks);
+        return p + blanks;
+    }
+    std::size_t breakRoom() const {
+        return indent_ > 0 ? 1 + static_cast<std::size_t>(level_ * indent_) : 0;
+    }
+    // The indentation of the usual depths, copied at once.
+    static constexpr char kBlanks[64] = {
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
     // The string holds the text in its first size_ bytes; the rest is room already allocated.
     std::string out_;

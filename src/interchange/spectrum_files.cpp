@@ -84,10 +84,10 @@ std::optional<std::tm> stampTime(const Frame_qel& r) {
     const auto yr = std::from_chars(w[3].data(), w[3].data() + w[3].size(), year);
     if (yr.ec != std::errc() || year < 1900 || year > 9999) return std::nullopt;
     tm.tm_year = year - 1900;
-    int hh = 0, mm = 0, ss = 0;
-    if (std::sscanf(std::string(w[4]).c_str(), "%d:%d:%d", &hh, &mm, &ss) != 3 || hh < 0 ||
-        hh > 23 || mm < 0 || mm > 59 || ss < 0 || ss > 60)
-        return std::nullopt;
+    int clock[3] = {};
+    if (!scanClockTriple(w[4], clock)) return std::nullopt;
+    const int hh = clock[0], mm = clock[1], ss = clock[2];
+    if (hh < 0 || hh > 23 || mm < 0 || mm > 59 || ss < 0 || ss > 60) return std::nullopt;
     tm.tm_hour = hh;
     tm.tm_min = mm;
     tm.tm_sec = ss;

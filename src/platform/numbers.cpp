@@ -527,6 +527,37 @@ double mexp(double x) {
     if (r == 0.0 || (std::fpclassify(r) == FP_SUBNORMAL)) return 0.0;  // underflow
     return r;                                                          // an overflow keeps HUGE_VAL
 }
+bool scanClockTriple(std::string_view text, int (&parts)[3]) {
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    std::size_t i = 0;
+    for (int n = 0; n < 3; ++n) {
+        if (n > 0) {
+            if (i >= text.size() || text[i] != ':') return false;
+            ++i;
+        }
+        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+            ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+        // strtol's value: the magnitude saturates at the type's bound.
+        constexpr uint64_t kBound = uint64_t{1} << 63;
+        uint64_t magnitude = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            const auto digit = static_cast<uint64_t>(text[i] - '0');
+            magnitude = magnitude > (kBound - digit) / 10 ? kBound : magnitude * 10 + digit;
+        }
+        int64_t value = 0;
+        if (negative)
+            value = magnitude >= kBound ? INT64_MIN : -static_cast<int64_t>(magnitude);
+        else
+            value = magnitude >= kBound ? INT64_MAX : static_cast<int64_t>(magnitude);
+        parts[n] = static_cast<int>(value);
+    }
+    return true;
+}
+
 double powerOfTen(int k) {
     static constexpr double kPowers[45] = {
         1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,

@@ -23,6 +23,10 @@ double textToNumber(std::string_view text);
 // The profile integer reader: leading blanks, optional sign, decimal digits; otherwise 0.
 // Saturates at the int32 range.
 int32_t textToInt(std::string_view text);
+// What sscanf(text, "%d:%d:%d", ...) reads into three ints, without the library's scanner: true
+// when it would assign all three. Blanks before a number, a sign, decimal digits saturating as
+// strtol's, then cut to int as the scanner cuts them; the text ends at a NUL.
+bool scanClockTriple(std::string_view text, int (&parts)[3]);
 
 // Float to integer conversions: truncate towards zero or round half up (+0.5, then truncate),
 // NaN gives 0, out-of-range values saturate to the target range.

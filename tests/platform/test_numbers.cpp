@@ -269,6 +269,42 @@ TEST(TextToInt, ReadsLeadingDigitsAndSaturates) {
     EXPECT_EQ(textToInt("-99999999999999"), std::numeric_limits<int32_t>::min());
 }
 
+TEST(ScanClockTriple, ReadsWhatSscanfReads) {
+    const std::string cases[] = {"13:26:40",
+                                 "1:2:3",
+                                 " 1:\t2:\n3",
+                                 "1 :2:3",
+                                 "1: 2 :3",
+                                 "+1:-0:3",
+                                 "-5:7:9x",
+                                 "1:2",
+                                 "1:2:",
+                                 ":1:2:3",
+                                 "1::2:3",
+                                 "",
+                                 "a:1:2",
+                                 "+:1:2",
+                                 "4294967301:00:00",
+                                 "99999999999999999999:1:1",
+                                 "-99999999999999999999:1:1",
+                                 "9223372036854775807:1:1",
+                                 "-9223372036854775808:2:2",
+                                 std::string("1:2\0:3", 6),
+                                 std::string("1:2:\0"
+                                             "3",
+                                             6),
+                                 "12:34:56.7",
+                                 "0x1:2:3"};
+    for (const std::string& text : cases) {
+        int expected[3] = {}, got[3] = {};
+        const bool all =
+            std::sscanf(text.c_str(), "%d:%d:%d", &expected[0], &expected[1], &expected[2]) == 3;
+        ASSERT_EQ(scanClockTriple(text, got), all) << text;
+        for (int i = 0; all && i < 3; ++i)
+            EXPECT_EQ(got[i], expected[i]) << text << " part " << i;
+    }
+}
+
 TEST(Conversions, TruncateRoundAndSaturate) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
