@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "cli_interaction.h"
 #include "cli_reports.h"
@@ -481,11 +482,55 @@ class FileNames {
 
 // A folder among the files stands for the spectrum files in it (.QEL, .csv, .spe, .n42, .chn),
 // by name.
+// Which of the names are folders. A shell's glob gives thousands of names in one folder: one
+// reading of that folder tells the kind of each of its entries, where looking at every name
+// costs a system call each. A name the reading does not settle (not found there, a link, a
+// kind the file system does not tell) is looked at on its own, as before.
+std::vector<char> foldersAmong(const std::vector<std::string>& given) {
+    constexpr std::size_t kListedFrom = 64;
+    std::vector<char> folder(given.size(), 0), settled(given.size(), 0);
+    std::unordered_map<std::string, std::vector<std::size_t>> byParent;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const fs::path p(given[i]);
+        if (p.has_filename()) byParent[p.parent_path().string()].push_back(i);
+    }
+    for (const auto& [parent, names] : byParent) {
+        if (names.size() < kListedFrom) continue;
+        // A name given twice is there twice.
+        std::unordered_multimap<std::string, std::size_t> wanted;
+        wanted.reserve(names.size());
+        for (std::size_t i : names)
+            wanted.emplace(fs::path(given[i]).filename().string(), i);
+        std::error_code ec;
+        fs::directory_iterator it(parent.empty() ? fs::path(".") : fs::path(parent), ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            const auto [from, to] = wanted.equal_range(it->path().filename().string());
+            if (from == to) continue;
+            // The listing's kind of entry; a link is followed, as a look at the name follows it.
+            std::error_code kind;
+            const bool isFolder = it->is_directory(kind);
+            if (kind) continue;
+            for (auto w = from; w != to; ++w) {
+                folder[w->second] = isFolder;
+                settled[w->second] = 1;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (!settled[i]) {
+            std::error_code ec;
+            folder[i] = fs::is_directory(given[i], ec);
+        }
+    return folder;
+}
+
 FileNames expandFolders(const std::vector<std::string>& given) {
     FileNames out;
-    for (const std::string& g : given) {
+    const std::vector<char> folders = foldersAmong(given);
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        const std::string& g = given[k];
         std::error_code ec;
-        if (!fs::is_directory(g, ec)) {
+        if (!folders[k]) {
             out.add(g);
             continue;
         }

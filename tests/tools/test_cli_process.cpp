@@ -660,6 +660,44 @@ TEST(CliUsage, HelpForEveryCommandAndClearUsageErrors) {
     }
 }
 
+TEST(CliInputs, ManyNamesOfOneFolderAreTakenAsEachIs) {
+    // A shell's glob: enough names of one folder that the folder is read once to tell which
+    // are folders. A folder among them (even one named like a spectrum), a link to it, a name
+    // given twice and a missing one are each taken as when they come alone.
+    DefaultWorkspace ws;
+    const fs::path dir = ws.dir() / "many";
+    fs::create_directories(dir / "sub.QEL");
+    const fs::path inner = dir / "sub.QEL" / "inner.QEL";
+    writeSpectrumFile(inner, caesiumSample(600, 1), calibrationVectors(1000, 1000, false), "");
+    fs::create_directory_symlink(dir / "sub.QEL", dir / "link");
+    std::vector<std::string> args = {"info", "--home", ws.dir().string(), "--format", "json"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = (dir / ("S" + std::to_string(i) + ".QEL")).string();
+        ws.write("many/S" + std::to_string(i) + ".QEL", "not a spectrum\r\n");
+        args.push_back(name);
+        expected.push_back(name);
+        if (i == 3) {
+            args.push_back((dir / "sub.QEL").string());
+            expected.push_back(inner.string());
+            args.push_back((dir / "link").string());
+            expected.push_back((dir / "link" / "inner.QEL").string());
+            args.push_back(name);
+            expected.push_back(name);
+            args.push_back((dir / "missing.QEL").string());
+            expected.push_back((dir / "missing.QEL").string());
+        }
+    }
+    const auto r = runCliProcess(args);
+    const auto doc = parseJson(r.out);
+    ASSERT_TRUE(doc) << r.out;
+    ASSERT_EQ((*doc)["files"].size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ((*doc)["files"][i]["file"].text, expected[i]) << i;
+    EXPECT_TRUE((*doc)["files"][4]["ok"].boolean);
+    EXPECT_FALSE((*doc)["files"][0]["ok"].boolean);
+}
+
 TEST(CliInputs, AFifoOrADeviceInPlaceOfAFileIsRefusedInsteadOfWaitedFor) {
     // Each of these would block the open or grow memory without end if it were read.
     SampleSeries series(1);
