@@ -709,6 +709,17 @@ struct SharedBackground {
     std::string title;
 };
 
+// This thread's session, started afresh for the file: every file is analysed as by a new
+// session, without building one each time.
+Workstation& freshSession(const WorkstationSetup& setup, Interaction& ui, const Clock& clock) {
+    thread_local std::unique_ptr<Workstation> kept;
+    if (kept && kept->startedFrom(setup))
+        kept->restart(ui, clock);
+    else
+        kept = std::make_unique<Workstation>(setup, ui, clock);
+    return *kept;
+}
+
 FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Clock& clock,
                        const std::string& file, const SharedBackground* background) {
     // The settings and the calibration are read many times for one file; they are checked
@@ -720,7 +731,7 @@ FileResult analyzeFile(const WorkstationSetup& setup, const Options& o, const Cl
     answers.loadCalibration = o.calibration.has_value();
     CliInteraction ui(answers);
     ui.setStage("start");
-    Workstation ws(setup, ui, clock);
+    Workstation& ws = freshSession(setup, ui, clock);
     AnalysisContext& c = ws.context();
     const bool json = o.format == "json";
 

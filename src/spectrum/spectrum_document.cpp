@@ -62,7 +62,8 @@ bool samePointList(const Repers& a, const Repers& b) {
 
 TFrameDocument::TFrameDocument(SpectrumEnv& env) : env_(env) {}
 
-std::unique_ptr<Frame_qel> TFrameDocument::makeDefaultRecord() const {
+std::unique_ptr<Frame_qel> TFrameDocument::makeDefaultRecord(
+    std::unique_ptr<Frame_qel> reuse) const {
     // A new record is the same for the same channel count and point list but for its stamp and
     // environment: sessions make several per spectrum (each standard window, each file opened
     // before it is read), so the last one this thread built is copied instead of built again.
@@ -80,14 +81,20 @@ std::unique_ptr<Frame_qel> TFrameDocument::makeDefaultRecord() const {
         built->setEnv(nullptr);
         kept = {env_.defaultChannelCount, env_.defaultPoints, std::move(built)};
     }
-    auto r = std::make_unique<Frame_qel>(*kept.record);
+    std::unique_ptr<Frame_qel> r;
+    if (reuse) {
+        *reuse = *kept.record;
+        r = std::move(reuse);
+    } else {
+        r = std::make_unique<Frame_qel>(*kept.record);
+    }
     r->setEnv(&env_);
     r->stamp.setNow(env_.now());
     return r;
 }
 
 bool TFrameDocument::open(const std::optional<std::filesystem::path>& path) {
-    record_ = makeDefaultRecord();
+    record_ = makeDefaultRecord(std::move(spare_));
     if (!record_) return false;
     if (path) path_ = path;
     const bool isNew = !path_ || path_->empty();
@@ -112,7 +119,7 @@ bool TFrameDocument::open(const std::optional<std::filesystem::path>& path) {
 
 bool TFrameDocument::open(const std::filesystem::path& path, std::string_view fileBytes) {
     if (path.empty() || fileBytes.size() > kMaxQelFileBytes) return open(path);
-    record_ = makeDefaultRecord();
+    record_ = makeDefaultRecord(std::move(spare_));
     if (!record_) return false;
     path_ = path;
     return readRecord(fileBytes);
@@ -131,6 +138,18 @@ bool TFrameDocument::readRecord(std::string_view fileBytes) {
     notifyViews(kNotifyNewSpectrum);
     dirty_ = false;
     return true;
+}
+
+void TFrameDocument::renew() {
+    if (record_) spare_ = std::move(record_);
+    record_.reset();
+    path_.reset();
+    title_.clear();
+    dirty_ = false;
+    peaks = TPicList{};
+    descriptionText.clear();
+    listeners_.clear();
+    nextListener_ = 1;
 }
 
 bool TFrameDocument::close() {

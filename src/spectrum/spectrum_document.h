@@ -52,6 +52,11 @@ class TFrameDocument {
     bool open(const std::filesystem::path& path, std::string_view fileBytes);
     // Discards the record.
     bool close();
+    // The document as if just constructed over the same environment: no record, path, title,
+    // peaks, description or views, and clean. The memory of the record it held is kept for the
+    // next open() to make its new record in, instead of another allocation (a session that
+    // starts afresh for every file of a batch).
+    void renew();
     // Writes the record to the document's path (atomically) when dirty or forced. False, with
     // the document still dirty, when there is no path or record or the write fails.
     bool commit(bool force = false);
@@ -104,12 +109,15 @@ class TFrameDocument {
     SpectrumEnv& env() { return env_; }
 
   private:
-    std::unique_ptr<Frame_qel> makeDefaultRecord() const;
+    // The program's new record; in `reuse`'s memory when one is given.
+    std::unique_ptr<Frame_qel> makeDefaultRecord(std::unique_ptr<Frame_qel> reuse = nullptr) const;
     // The rest of open() once the file's bytes are in hand.
     bool readRecord(std::string_view fileBytes);
 
     SpectrumEnv& env_;
     std::unique_ptr<Frame_qel> record_;
+    // A record given up by renew(), for the next new record to be made in.
+    std::unique_ptr<Frame_qel> spare_;
     std::optional<std::filesystem::path> path_;
     std::string title_;
     bool dirty_ = false;

@@ -1,5 +1,7 @@
 #include "workflow/startup.h"
 
+#include <atomic>
+
 #include "peaks/peak_engine.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
@@ -81,6 +83,11 @@ void WorkstationSetup::readFilterSettings() {
 const NukLib& WorkstationSetup::library() const {
     static const NukLib kNone;
     return libraries ? libraries->library() : kNone;
+}
+
+uint64_t InstanceNumber::draw() {
+    static std::atomic<uint64_t> next{1};
+    return next++;
 }
 
 void WorkstationSetup::configure(PeakEnv& peakEnv) const {

@@ -4,6 +4,7 @@
 // stages in its fixed order, building its windows, the dose meter and the sound between them,
 // and refers to these values instead of keeping its own; the headless session (start) runs the
 // analysis stages one after another.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -27,6 +28,23 @@ namespace zev {
 class Clock;
 class Interaction;
 struct PeakEnv;
+
+// A number that tells one object from every other of the process, a copy included (a copy
+// or an assignment draws a new one): what a session kept over a setup checks it against.
+class InstanceNumber {
+  public:
+    InstanceNumber() : value_(draw()) {}
+    InstanceNumber(const InstanceNumber&) : value_(draw()) {}
+    InstanceNumber& operator=(const InstanceNumber&) {
+        value_ = draw();
+        return *this;
+    }
+    uint64_t value() const { return value_; }
+
+  private:
+    static uint64_t draw();
+    uint64_t value_;
+};
 
 // Start-up choices a caller may make instead of the workspace's own.
 struct WorkstationOverrides {
@@ -64,6 +82,8 @@ struct WorkstationSetup {
     // The library list and the current library, which the library commands change in place.
     std::optional<LibraryCatalog> libraries;
     bool libraryLoaded = false;  // the library file could be read
+    // This setup object's own number.
+    InstanceNumber instance;
 
     // The headless start-up: the calibration vectors, the main settings with the driver entry,
     // the energy calibration, the library with the identification settings. Their messages

@@ -25,22 +25,41 @@ bool loadDefaultBackground(TFrameDocument& fon, const Paths& paths, Interaction&
 
 Workstation::Workstation(const WorkstationSetup& setup, Interaction& ui, const Clock& clock)
     : setup_(setup),
-      spectrumEnv_(setup.spectrumEnv(&ui, &clock)),
-      paramVectors_(setup.paramVectors),
+      setupInstance_(setup.instance.value()),
       fon_(spectrumEnv_),
       signal_(spectrumEnv_),
       signalFon_(spectrumEnv_) {
+    for (int i = 0; i < 3; ++i)
+        bufferPaths_[i] = setup.paths.workspace / std::string(standardBuffer(i).fileName);
+    begin(ui, clock);
+}
+
+void Workstation::restart(Interaction& ui, const Clock& clock) {
+    for (TFrameDocument* d : {&fon_, &signal_, &signalFon_})
+        d->renew();
+    begin(ui, clock);
+}
+
+void Workstation::begin(Interaction& ui, const Clock& clock) {
+    spectrumEnv_ = setup_.spectrumEnv(&ui, &clock);
+    paramVectors_ = setup_.paramVectors;
     // New records of the session take the session's own copy of the vectors, which the
     // calibration commands may change.
     spectrumEnv_.defaultVectors = &paramVectors_;
-    setup.configure(peakEnv_);
+    // A new engine state; only the memory of the last window's net counts is kept, emptied.
+    PeakEnv fresh;
+    fresh.rawNet = std::move(peakEnv_.rawNet);
+    fresh.rawNet.clear();
+    peakEnv_ = std::move(fresh);
+    setup_.configure(peakEnv_);
+    results_ = TNukList{};
+    signalFonFlag_ = false;
 
     TFrameDocument* docs[3] = {&fon_, &signal_, &signalFon_};
     for (int i = 0; i < 3; ++i) {
-        const StandardBuffer& b = standardBuffer(i);
         docs[i]->open();
-        docs[i]->setPath(setup.paths.workspace / std::string(b.fileName));
-        docs[i]->setTitle(std::string(b.title));
+        docs[i]->setPath(bufferPaths_[i]);
+        docs[i]->setTitle(std::string(standardBuffer(i).title));
         docs[i]->setDirty(false);
     }
     spectrumEnv_.newSpectrumCounter = 0;

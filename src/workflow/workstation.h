@@ -38,6 +38,14 @@ class Workstation {
     Workstation(const Workstation&) = delete;
     Workstation& operator=(const Workstation&) = delete;
 
+    // Whether this session was built over `setup`, the same object it still is.
+    bool startedFrom(const WorkstationSetup& setup) const {
+        return &setup == &setup_ && setup.instance.value() == setupInstance_;
+    }
+    // The session as a new one over the same setup would be, with `ui` and `clock`: nothing of
+    // the work before is left (documents, peaks, results, vectors, flags), only the memory.
+    void restart(Interaction& ui, const Clock& clock);
+
     AnalysisContext& context() { return *context_; }
     TFrameDocument& fon() { return fon_; }
     TFrameDocument& signal() { return signal_; }
@@ -47,7 +55,13 @@ class Workstation {
     const Paths& paths() const { return setup_.paths; }
 
   private:
+    // Everything the constructor does once the members exist.
+    void begin(Interaction& ui, const Clock& clock);
+
     const WorkstationSetup& setup_;
+    uint64_t setupInstance_;
+    // The standard documents' paths in the workspace.
+    std::filesystem::path bufferPaths_[3];
     SpectrumEnv spectrumEnv_;
     ParamVectors paramVectors_;
     PeakEnv peakEnv_;

@@ -240,6 +240,64 @@ TEST(SignalAnalysis, RunsTheWholeSequenceOnTheStandardBuffers) {
     EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](int32_t v) { return v == 0; }));
 }
 
+TEST(Workstation, ARestartedSessionIsANewOne) {
+    CaesiumCase k;
+    ManualClock clock;
+    ScriptedInteraction startUi;
+    const WorkstationSetup setup = WorkstationSetup::start(k.ws.paths, startUi);
+    // Everything a file's analysis leaves behind: documents, peaks, results, the flag, the
+    // session's calibration vectors.
+    ScriptedInteraction first;
+    Workstation reused(setup, first, clock);
+    first.expectMessage();
+    first.expectMessage();
+    ASSERT_TRUE(analyzeSignal(reused.context(), k.sample).loaded);
+    reused.context().paramVectors.clear();
+    reused.signal().setDirty();
+    ASSERT_TRUE(reused.startedFrom(setup));
+
+    ScriptedInteraction second, third;
+    reused.restart(second, clock);
+    Workstation fresh(setup, third, clock);
+    const auto same = [](Workstation& a, Workstation& b) {
+        TFrameDocument* da[3] = {&a.fon(), &a.signal(), &a.signalFon()};
+        TFrameDocument* db[3] = {&b.fon(), &b.signal(), &b.signalFon()};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(da[i]->title(), db[i]->title()) << i;
+            EXPECT_EQ(da[i]->path(), db[i]->path()) << i;
+            EXPECT_EQ(da[i]->isDirty(), db[i]->isDirty()) << i;
+            EXPECT_EQ(da[i]->descriptionText, db[i]->descriptionText) << i;
+            EXPECT_EQ(da[i]->peaks.count(), db[i]->peaks.count()) << i;
+            EXPECT_EQ(da[i]->peaks.room(), db[i]->peaks.room()) << i;
+            ASSERT_TRUE(da[i]->record() && db[i]->record()) << i;
+            Frame_qel ra = *da[i]->record(), rb = *db[i]->record();
+            EXPECT_EQ(writeQel(ra), writeQel(rb)) << i;
+            EXPECT_EQ(ra.energyTable, rb.energyTable) << i;
+        }
+        EXPECT_EQ(a.results().count(), b.results().count());
+        EXPECT_EQ(a.context().signalFonFlag, b.context().signalFonFlag);
+        EXPECT_EQ(a.context().paramVectors, b.context().paramVectors);
+        EXPECT_EQ(a.context().peakEnv.rawNet.size(), b.context().peakEnv.rawNet.size());
+    };
+    same(reused, fresh);
+    EXPECT_EQ(&reused.context().ui, static_cast<Interaction*>(&second));
+
+    // And the next analysis gives what a new session gives.
+    for (ScriptedInteraction* ui : {&second, &third}) {
+        ui->expectMessage();
+        ui->expectMessage();
+    }
+    const SignalAnalysis again = analyzeSignal(reused.context(), k.sample);
+    const SignalAnalysis anew = analyzeSignal(fresh.context(), k.sample);
+    EXPECT_EQ(again.entryText, anew.entryText);
+    EXPECT_EQ(second.messages().size(), third.messages().size());
+    same(reused, fresh);
+
+    // A session belongs to the setup object it was built over, not to another like it.
+    const WorkstationSetup another = WorkstationSetup::start(k.ws.paths, startUi);
+    EXPECT_FALSE(reused.startedFrom(another));
+}
+
 TEST(SignalAnalysis, TheBackgroundQuestionDecidesTheActivityByPeaks) {
     for (Answer answer : {Answer::No, Answer::Yes}) {
         CaesiumCase k(false, false);
