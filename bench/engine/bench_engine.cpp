@@ -4,6 +4,7 @@
 // bench/series (or of ZEV_BENCH_SERIES=DIR, as bench/run-process-bench makes them), read once
 // before the timing, so the figure is the engine alone; "items_per_second" is spectra per
 // second. The workspace's settings, library and calibration are read once, as at start-up.
+// Beside it, the session a file of a batch starts with, new or started again.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -113,5 +114,28 @@ void BM_Engine(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Engine)->Unit(benchmark::kMicrosecond);
+
+// What a file of a batch costs before its spectrum is read: a new session, or one kept by the
+// thread and started afresh (both with the standard documents and the default background).
+void BM_NewSession(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        Workstation ws(*f.setup, f.ui, f.clock);
+        benchmark::DoNotOptimize(ws.signal().record());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NewSession);
+
+void BM_RestartedSession(benchmark::State& state) {
+    Fixture& f = fixture();
+    Workstation ws(*f.setup, f.ui, f.clock);
+    for (auto _ : state) {
+        ws.restart(f.ui, f.clock);
+        benchmark::DoNotOptimize(ws.signal().record());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RestartedSession);
 
 }  // namespace
