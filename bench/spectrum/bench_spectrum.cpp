@@ -1,7 +1,12 @@
-// Reading and writing a 1024-channel spectrum file, and the signal-minus-background computation
-// with both mapping methods.
+// Reading and writing a 1024-channel spectrum file, the signal-minus-background computation
+// with both mapping methods, and a channel array copied onto the one allocated after it (the
+// library's copy against the channel copy).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <memory>
+
+#include "spectrum/channel_copy.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/scale_transfer.h"
 #include "support/poisson.h"
@@ -64,5 +69,27 @@ void BM_AddOtherScale(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AddOtherScale);
+
+// 1024 counts onto the array 16 bytes past the next 4 KiB, as two arrays allocated one after
+// the other lie: Arg 0 the C library's copy, 1 the channel copy.
+void BM_CopyOntoNextArray(benchmark::State& state) {
+    constexpr std::size_t kCount = 1024;
+    auto pool = std::make_unique<int32_t[]>(3 * kCount);
+    int32_t* const src = pool.get();
+    int32_t* const dst = src + kCount + 4;
+    for (std::size_t i = 0; i < kCount; ++i)
+        src[i] = static_cast<int32_t>(i);
+    // The count as the program has it, known only at run time.
+    const auto count = static_cast<std::size_t>(state.range(1));
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            std::memcpy(dst, src, count * sizeof(int32_t));
+        else
+            zev::copyChannels(dst, src, count);
+        benchmark::DoNotOptimize(dst[kCount - 1]);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CopyOntoNextArray)->Args({0, 1024})->Args({1, 1024});
 
 }  // namespace

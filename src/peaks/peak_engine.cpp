@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/numbers.h"
+#include "spectrum/channel_copy.h"
 #include "spectrum/spectrum_record.h"
 
 namespace zev {
@@ -117,7 +118,7 @@ void Pic_qel::prepare() {
         work_[i] = static_cast<float>(spectrum_.displayCounts[i]);
     smoothInPlace(std::span<float>(work_.data(), static_cast<std::size_t>(n_)), kSmoothingHalfWidth,
                   env_.smoothing);
-    std::copy(work_.begin(), work_.end(), smoothed_.begin());
+    copyChannels(smoothed_.data(), work_.data(), work_.size());
 
     // Slope profile: the sum of the e channels above q minus the e channels below, with e a
     // third of the model width (at least 3); channel 0 and channels beyond the ends count as 0.

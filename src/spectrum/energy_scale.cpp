@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/interaction.h"
+#include "spectrum/channel_copy.h"
 
 namespace zev {
 
@@ -322,7 +323,7 @@ void E_qel::copyScale(const E_qel& other) {
     if (channelCount != other.channelCount && !allocateTable(other.channelCount)) return;
     scaleMode = other.scaleMode;
     points.copyRescaled(other.points, channelCount);
-    energyTable = other.energyTable;
+    assignChannels(energyTable, other.energyTable);
     energyMin = other.energyMin;
     energyMax = other.energyMax;
     energySpan = other.energySpan;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/numbers.h"
+#include "spectrum/channel_copy.h"
 
 namespace zev {
 
@@ -202,8 +203,8 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
     const bool remembered = nearest && last.factors == factors && last.signal == s.measuredCounts &&
                             last.background == f.measuredCounts;
     if (remembered) {
-        std::copy(last.difference.begin(), last.difference.end(), d.displayCounts.begin());
-        d.measuredCounts = d.displayCounts;
+        copyChannels(d.displayCounts.data(), last.difference.data(), last.difference.size());
+        assignChannels(d.measuredCounts, d.displayCounts);
         return;
     }
     if (separate) copySignal(false);
@@ -230,12 +231,12 @@ void sigMinusFon(Frame_qel& d, const Frame_qel& s, const Frame_qel& f,
         out[i] = static_cast<int32_t>(
             std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), kInt32Max));
     }
-    d.measuredCounts = d.displayCounts;
+    assignChannels(d.measuredCounts, d.displayCounts);
     if (nearest) {
         last.factors = factors;
-        last.signal = s.measuredCounts;
-        last.background = f.measuredCounts;
-        last.difference = d.displayCounts;
+        assignChannels(last.signal, s.measuredCounts);
+        assignChannels(last.background, f.measuredCounts);
+        assignChannels(last.difference, d.displayCounts);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
+#include "spectrum/channel_copy.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/scale_transfer.h"
 
@@ -67,10 +68,13 @@ std::unique_ptr<Frame_qel> TFrameDocument::makeDefaultRecord(
     // A new record is the same for the same channel count and point list but for its stamp and
     // environment: sessions make several per spectrum (each standard window, each file opened
     // before it is read), so the last one this thread built is copied instead of built again.
+    // Its three arrays are kept beside it and copied in by the channel copy.
     struct Prototype {
         int channels = 0;
         Repers points;
         std::unique_ptr<Frame_qel> record;
+        std::vector<int32_t> displayCounts, measuredCounts;
+        std::vector<float> energyTable;
     };
     thread_local Prototype kept;
     if (!kept.record || kept.channels != env_.defaultChannelCount ||
@@ -79,15 +83,31 @@ std::unique_ptr<Frame_qel> TFrameDocument::makeDefaultRecord(
         auto built = std::make_unique<Frame_qel>(&env_);
         if (built->invalid) return nullptr;
         built->setEnv(nullptr);
-        kept = {env_.defaultChannelCount, env_.defaultPoints, std::move(built)};
+        kept = {env_.defaultChannelCount, env_.defaultPoints, std::move(built), {}, {}, {}};
+        kept.displayCounts = std::move(kept.record->displayCounts);
+        kept.measuredCounts = std::move(kept.record->measuredCounts);
+        kept.energyTable = std::move(kept.record->energyTable);
+        kept.record->displayCounts.clear();
+        kept.record->measuredCounts.clear();
+        kept.record->energyTable.clear();
     }
     std::unique_ptr<Frame_qel> r;
     if (reuse) {
+        // The record's own arrays stay for the copies below.
+        std::vector<int32_t> display = std::move(reuse->displayCounts);
+        std::vector<int32_t> measured = std::move(reuse->measuredCounts);
+        std::vector<float> table = std::move(reuse->energyTable);
         *reuse = *kept.record;
+        reuse->displayCounts = std::move(display);
+        reuse->measuredCounts = std::move(measured);
+        reuse->energyTable = std::move(table);
         r = std::move(reuse);
     } else {
         r = std::make_unique<Frame_qel>(*kept.record);
     }
+    assignChannels(r->displayCounts, kept.displayCounts);
+    assignChannels(r->measuredCounts, kept.measuredCounts);
+    assignChannels(r->energyTable, kept.energyTable);
     r->setEnv(&env_);
     r->stamp.setNow(env_.now());
     return r;

@@ -6,6 +6,7 @@
 
 #include "platform/codepage.h"
 #include "platform/numbers.h"
+#include "spectrum/channel_copy.h"
 #include "spectrum/qel_file.h"
 #include "spectrum/scale_transfer.h"
 
@@ -94,8 +95,8 @@ void Frame_qel::assign(const Frame_qel& other) {
     if (invalid) return;
     stamp.time = other.stamp.time;
     stamp.text = other.stamp.text;
-    displayCounts = other.displayCounts;
-    measuredCounts = other.measuredCounts;
+    assignChannels(displayCounts, other.displayCounts);
+    assignChannels(measuredCounts, other.measuredCounts);
     integral = sumDisplayCounts();
     description = other.description;
     liveTime = other.liveTime;

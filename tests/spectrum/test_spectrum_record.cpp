@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "spectrum/channel_copy.h"
 #include "spectrum/spectrum_record.h"
 #include "spectrum_fixtures.h"
 #include "support/local_moment.h"
@@ -215,6 +217,26 @@ TEST(FrameRecord, DefaultRecordTakesTheEnvironmentsChannelCountAndPoints) {
 
     const Frame_qel plain(nullptr);
     EXPECT_EQ(plain.channelCount, 512);
+}
+
+TEST(ChannelCopy, CopiesEveryValueAndNothingBeyond) {
+    // Lengths around the 16-value steps of the loop, at every start within a vector's width.
+    for (std::size_t n : {0u, 1u, 3u, 15u, 16u, 17u, 31u, 1023u, 1024u, 1025u}) {
+        for (std::size_t start = 0; start < 4; ++start) {
+            std::vector<int32_t> src(n + 8), dst(n + 8, -1);
+            std::iota(src.begin(), src.end(), 1);
+            copyChannels(dst.data() + start, src.data() + start, n);
+            for (std::size_t i = 0; i < dst.size(); ++i) {
+                const bool inside = i >= start && i < start + n;
+                ASSERT_EQ(dst[i], inside ? src[i] : -1) << n << " from " << start << " at " << i;
+            }
+        }
+    }
+    std::vector<float> a = {1.5f, -0.0f, 3.0f}, b(7, 2.0f);
+    assignChannels(b, a);
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_TRUE(std::signbit(b[1]));
+    EXPECT_EQ(b[2], 3.0f);
 }
 
 }  // namespace
