@@ -61,7 +61,7 @@ bool recallTable(E_qel& s) {
     const RememberedTable k = keyOf(s);
     for (const RememberedTable& r : tRemembered) {
         if (!r.table.empty() && sameKey(r, k) && r.table.size() == s.energyTable.size()) {
-            std::copy(r.table.begin(), r.table.end(), s.energyTable.begin());
+            copyChannels(s.energyTable.data(), r.table.data(), r.table.size());
             return true;
         }
     }
@@ -74,7 +74,7 @@ void rememberTable(const E_qel& s) {
     tNextRemembered = (tNextRemembered + 1) % kRememberedTables;
     std::vector<float> table = std::move(r.table);
     r = keyOf(s);
-    table.assign(s.energyTable.begin(), s.energyTable.end());
+    assignChannels(table, s.energyTable);
     r.table = std::move(table);
 }
 
