@@ -13,6 +13,16 @@ double deadTimeFactor(double c, bool correctionOn, const DeadTimeCoefficients& k
 
 double totalCountRate(std::span<const int32_t> counts, double liveTime) {
     if (!(liveTime > 0)) return 0.0;
+    // Every partial sum of up to 2^22 counts is an integer below 2^53 in magnitude, which a
+    // double holds exactly: the double sum channel by channel equals the integer sum, added
+    // here in 64 bits without the chain of rounded additions.
+    constexpr std::size_t kExactCounts = std::size_t{1} << 22;
+    if (counts.size() <= kExactCounts) {
+        int64_t sum = 0;
+        for (int32_t v : counts)
+            sum += v;
+        return static_cast<double>(sum) / liveTime;
+    }
     double sum = 0;
     for (int32_t v : counts)
         sum += v;

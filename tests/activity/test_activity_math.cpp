@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "activity/activity_math.h"
@@ -26,6 +27,17 @@ TEST(TotalCountRate, SumsEveryChannelAndRefusesZeroLiveTime) {
     std::vector<int32_t> counts(2048, 3);
     EXPECT_DOUBLE_EQ(totalCountRate(counts, 100), 2048 * 3 / 100.0);
     EXPECT_DOUBLE_EQ(totalCountRate(counts, 0), 0.0);
+    // The extremes of 32-bit counts, of both signs, over the longest spectrum: the same bits as
+    // adding channel by channel in double precision.
+    std::vector<int32_t> extreme(16383);
+    for (std::size_t i = 0; i < extreme.size(); ++i)
+        extreme[i] = i < 8000 ? INT32_MAX : (i < 16000 ? INT32_MIN : static_cast<int32_t>(i));
+    for (const auto* c : {&counts, &extreme}) {
+        double byChannel = 0;
+        for (int32_t v : *c)
+            byChannel += v;
+        EXPECT_EQ(totalCountRate(*c, 3.7), byChannel / 3.7);
+    }
 }
 
 TEST(WaterAttenuation, MatchesThePolynomialInLnE) {
