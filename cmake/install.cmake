@@ -1,11 +1,14 @@
 # Where `cmake --install` puts the program: the executables in bin/, the driver modules in
-# lib/zev/drivers/ and the resources in share/zev/resources/ (where the program looks for them
-# beside its executable), the desktop entry, the MIME types and the icon where a desktop finds
-# them. `cpack -G DEB` packs the same tree.
+# lib/zev/drivers/, the sound module in lib/zev/ and the resources in share/zev/resources/
+# (where the program looks for them beside its executable), the desktop entry, the MIME types
+# and the icon where a desktop finds them. `cpack -G DEB` packs the same tree.
 include(GNUInstallDirs)
 
 if(TARGET zev)
     install(TARGETS zev RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET zev_sound)
+    install(TARGETS zev_sound LIBRARY DESTINATION lib/zev)
 endif()
 if(TARGET zev_sim)
     install(TARGETS zev_sim LIBRARY DESTINATION lib/zev/drivers)

@@ -23,9 +23,7 @@
 #include "app/startup_prefetch.h"
 #include "app/tool_box.h"
 #include "display/ui/spectrum_view.h"
-#include "dose/ui/audio_output.h"
-#include "dose/ui/sound_effect_device.h"
-#include "dose/ui/tone_speaker.h"
+#include "dose/ui/deferred_sound.h"
 #include "peaks/ui/peak_table.h"
 #include "platform/atomic_file.h"
 #include "platform/numbers.h"
@@ -257,7 +255,7 @@ void QelApp::start() {
     createPeakTable();
     // The start-up sound.
     if (options_.sound) {
-        waveDevice_ = std::make_unique<SoundEffectDevice>();
+        waveDevice_ = std::make_unique<DeferredWaveDevice>();
         wave_ = std::make_unique<WavePlayback>(
             *waveDevice_, c.ui, wavePlaybackEnabled(c.settings.currentDriverEntry()));
         wave_->play(c.paths.resourcesDir / "sounds" / "bright.wav");
@@ -314,8 +312,7 @@ void QelApp::createPeakTable() {
 
 void QelApp::createAccumulationPanel() {
     AppContext& c = *ctx_;
-    installAudioWarningFilter();
-    speaker_ = std::make_unique<ToneSpeaker>();
+    speaker_ = std::make_unique<DeferredSpeaker>();
     AccumulationPanelSetup setup;
     setup.document = docs_->standardDocument(kBufNakop);
     setup.kal = c.kal.get();

@@ -24,7 +24,7 @@ class Interaction;
 class MainFrame;
 class QtInteraction;
 class StartupPrefetch;
-class ToneSpeaker;
+class DeferredSpeaker;
 class TDNakop;
 class TFrame_view;
 class WaveDevice;
@@ -112,7 +112,7 @@ class QelApp : public QObject, public CommandTarget {
     ViewContext viewContext_;
     std::unique_ptr<ViewSettings> viewSettings_;  // of the start-up's values
     std::optional<Ofor> appearanceForNewWindows_;
-    std::unique_ptr<ToneSpeaker> speaker_;
+    std::unique_ptr<DeferredSpeaker> speaker_;
     TDNakop* panel_ = nullptr;
     std::unique_ptr<AccumulationLink> panelLink_;
     std::unique_ptr<DialogCommands> dialogs_;

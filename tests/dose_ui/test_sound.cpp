@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dose/ui/audio_output.h"
+#include "dose/ui/deferred_sound.h"
 #include "dose/ui/sound_effect_device.h"
 #include "dose/ui/tone_speaker.h"
 #include "dose/wave_playback.h"
@@ -87,6 +88,46 @@ class SoundTest : public QObject {
         QVERIFY(!playback.deviceOpen());
         QVERIFY(!device.isOpen());
         QCOMPARE(ui.messageCount(), 0);
+    }
+
+    // The program's speaker and wave device load the Qt Multimedia module at their first use.
+    // Found, the module's own speaker does the work; missing, the log says why once and both
+    // stay silent without a message box.
+    void theSoundModuleIsLoadedAtTheFirstSound_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("built module") << QStringLiteral(ZEV_SOUND_MODULE_FILE) << true;
+        QTest::newRow("missing module") << QStringLiteral("/nonexistent/libzev_sound.so") << false;
+    }
+    void theSoundModuleIsLoadedAtTheFirstSound() {
+        QFETCH(QString, module);
+        QFETCH(bool, found);
+        if (hasAudioOutput()) QSKIP("this machine has an audio output");
+        const std::vector<std::filesystem::path> candidates{module.toStdString()};
+        if (!found)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral(
+                                     "^zev: no sound, the sound module cannot be loaded: "
+                                     "libzev_sound.so was not found in /nonexistent$")));
+        DeferredSpeaker speaker(candidates);
+        speaker.off();
+        QVERIFY(!speaker.loaded());  // nothing sounds yet: nothing is loaded
+        playTone(speaker, 1000);
+        QCOMPARE(speaker.loaded(), found);
+        QVERIFY(qAbs(speaker.frequency() - 1193180.0 / 1193) < 1e-9);
+        speaker.off();
+        QCOMPARE(speaker.frequency(), 0.0);
+        speaker.close();
+
+        DeferredWaveDevice device(candidates);
+        ScriptedInteraction ui;
+        WavePlayback playback(device, ui, true);
+        playback.play(kBright);
+        QVERIFY(playback.openFailed());  // no output either way
+        QCOMPARE(ui.messageCount(), 0);
+        std::string error;
+        QCOMPARE(loadSoundModule(candidates, &error) != nullptr, found);
+        QCOMPARE(error.empty(), found);
     }
 };
 
