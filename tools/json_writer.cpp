@@ -188,18 +188,6 @@ void JsonWriter::endArray() {
     out_[size_ - 1] = ']';
 }
 
-void JsonWriter::key(JsonKey k) {
-    char* p = beforeValue(room(1 + breakRoom() + k.size() + 4));
-    *p++ = '"';
-    std::memcpy(p, k.data(), k.size());
-    p += k.size();
-    *p++ = '"';
-    *p++ = ':';
-    if (indent_ > 0) *p++ = ' ';
-    commit(p);
-    afterKey_ = true;
-}
-
 void JsonWriter::value(std::string_view s) {
     putString(s);
 }

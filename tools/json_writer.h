@@ -20,8 +20,8 @@ class JsonKey {
             if (static_cast<unsigned char>(k[i]) < 0x20 || k[i] == '"' || k[i] == '\\')
                 throw "a JSON key written in the program must need no escape";
     }
-    const char* data() const { return text_; }
-    std::size_t size() const { return size_; }
+    constexpr const char* data() const { return text_; }
+    constexpr std::size_t size() const { return size_; }
 
   private:
     const char* text_;
@@ -39,7 +39,18 @@ class JsonWriter {
     void endObject();
     void beginArray();
     void endArray();
-    void key(JsonKey k);
+    // Inline: a key's length is known where it is written, so its copy is a few moves.
+    void key(JsonKey k) {
+        char* p = beforeValue(room(1 + breakRoom() + k.size() + 4));
+        *p++ = '"';
+        std::memcpy(p, k.data(), k.size());
+        p += k.size();
+        *p++ = '"';
+        *p++ = ':';
+        if (indent_ > 0) *p++ = ' ';
+        commit(p);
+        afterKey_ = true;
+    }
 
     void value(std::string_view s);
     void value(const char* s) { value(std::string_view(s)); }
