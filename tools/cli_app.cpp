@@ -6,7 +6,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -450,38 +452,50 @@ void runJobs(std::size_t n, int jobs, const std::function<FileResult(std::size_t
         t.join();
 }
 
-// The names of a batch in one block of text, some twenty bytes over the names themselves
-// each: a folder of a hundred thousand spectra costs little more memory than its names.
+// The names of a batch in blocks of text, some twenty bytes over the names themselves each: a
+// folder of a hundred thousand spectra costs little more memory than its names. Neither the text
+// nor the list is moved to a larger block as it grows, so no outgrown blocks are left behind for
+// the allocator to keep resident.
 class FileNames {
   public:
     void add(std::string_view name) {
-        entries_.push_back({text_.size(), name.size()});
-        text_.append(name);
+        if (room_ < name.size()) {
+            const std::size_t size = std::max(kBlock, name.size());
+            blocks_.push_back(std::make_unique<char[]>(size));
+            next_ = blocks_.back().get();
+            room_ = size;
+        }
+        std::memcpy(next_, name.data(), name.size());
+        entries_.push_back({next_, name.size()});
+        next_ += name.size();
+        room_ -= name.size();
     }
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     std::string_view operator[](std::size_t i) const {
-        return std::string_view(text_).substr(entries_[i].start, entries_[i].length);
+        return std::string_view(entries_[i].text, entries_[i].length);
     }
     // Names i ... size() - 1 in the order of their text.
     void sortFrom(std::size_t i) {
-        const std::string_view text(text_);
         std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(i), entries_.end(),
-                  [text](const Entry& a, const Entry& b) {
-                      return text.substr(a.start, a.length) < text.substr(b.start, b.length);
+                  [](const Entry& a, const Entry& b) {
+                      return std::string_view(a.text, a.length) <
+                             std::string_view(b.text, b.length);
                   });
     }
 
   private:
+    static constexpr std::size_t kBlock = 64 * 1024;
     struct Entry {
-        std::size_t start, length;
+        const char* text;
+        std::size_t length;
     };
-    std::string text_;
-    std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t room_ = 0;
+    std::deque<Entry> entries_;
 };
 
-// A folder among the files stands for the spectrum files in it (.QEL, .csv, .spe, .n42, .chn),
-// by name.
 // Which of the names are folders. A shell's glob gives thousands of names in one folder: one
 // reading of that folder tells the kind of each of its entries, where looking at every name
 // costs a system call each. A name the reading does not settle (not found there, a link, a
@@ -524,6 +538,8 @@ std::vector<char> foldersAmong(const std::vector<std::string>& given) {
     return folder;
 }
 
+// A folder among the files stands for the spectrum files in it (.QEL, .csv, .spe, .n42, .chn),
+// by name.
 FileNames expandFolders(const std::vector<std::string>& given) {
     FileNames out;
     const std::vector<char> folders = foldersAmong(given);
