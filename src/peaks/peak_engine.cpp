@@ -42,7 +42,18 @@ struct SlopeReach {
     // reaches the end of the spectrum.
     int stop = 0;
     std::vector<int> reach;  // e of channels 0 ... stop - 1 (0 ... 2 unused)
+    // The channels 3 ... stop - 1 in the runs the profile is summed in: a channel whose sums
+    // reach past either end alone (edge), otherwise up to kRun neighbours of the same e.
+    struct Run {
+        int first = 0;
+        int count = 0;
+        int e = 0;
+        bool edge = false;
+    };
+    std::vector<Run> runs;
 };
+
+constexpr int kRun = 64;
 
 bool sameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -74,6 +85,21 @@ std::shared_ptr<const SlopeReach> slopeReach(const ResolutionModel& model, int n
         r->reach[static_cast<std::size_t>(q)] = e <= 3 ? 3 : e;
     }
     r->stop = q;
+    const int* const reachOf = r->reach.data();
+    for (q = 3; q < r->stop;) {
+        const int e = reachOf[q];
+        if (!(q - e > 0 && q + e < n)) {
+            r->runs.push_back({q, 1, e, true});
+            ++q;
+            continue;
+        }
+        // Channels above q with the same e lie inside the spectrum too while q + e does.
+        int end = q + 1;
+        while (end < r->stop && end - q < kRun && reachOf[end] == e && end + e < n)
+            ++end;
+        r->runs.push_back({q, end - q, e, false});
+        q = end;
+    }
     std::lock_guard<std::mutex> lock(m);
     if (kept.size() >= kKept) kept.erase(kept.begin());
     kept.push_back(r);
@@ -126,28 +152,21 @@ void Pic_qel::prepare() {
     // side: each channel's sums still add the same values in the same order.
     auto v = [this](int c) { return c > 0 && c < n_ ? work_[c] : 0.0f; };
     const std::shared_ptr<const SlopeReach> reach = slopeReach(params_, n_);
-    const int* const reachOf = reach->reach.data();
-    const int stop = reach->stop;
     const float* const c = work_.data();
     float* const out = slope_.data();
-    constexpr int kRun = 64;
-    for (int q = 3; q < stop;) {
-        const int e = reachOf[q];
-        if (!(q - e > 0 && q + e < n_)) {
+    for (const SlopeReach::Run& run : reach->runs) {
+        const int q = run.first;
+        const int e = run.e;
+        if (run.edge) {
             float up = 0.0f, down = 0.0f;
             for (int k = 1; k <= e; ++k) {
                 up += v(q + k);
                 down += v(q - k);
             }
             out[q] = up - down;
-            ++q;
             continue;
         }
-        // Channels above q with the same e lie inside the spectrum too while q + e does.
-        int end = q + 1;
-        while (end < stop && end - q < kRun && reachOf[end] == e && end + e < n_)
-            ++end;
-        const int m = end - q;
+        const int m = run.count;
         float up[kRun], down[kRun];
         for (int t = 0; t < m; ++t)
             up[t] = down[t] = 0.0f;
@@ -161,7 +180,6 @@ void Pic_qel::prepare() {
         }
         for (int t = 0; t < m; ++t)
             out[q + t] = up[t] - down[t];
-        q = end;
     }
 }
 
