@@ -1,8 +1,8 @@
 #pragma once
 // A workstation session without a user interface: the standard documents the analysis commands
 // act on, over a start-up (WorkstationSetup) read from a workspace the way the program reads it.
-// zev-cli runs one session per file, so a result never depends on the files analysed before it or
-// on how many run at once.
+// zev-cli analyses every file in a new session (one per thread, started afresh with restart()),
+// so a result never depends on the files analysed before it or on how many run at once.
 #include <filesystem>
 #include <memory>
 #include <optional>
