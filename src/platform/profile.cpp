@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include <unistd.h>
+
 #include <mutex>
 
 #include "platform/atomic_file.h"
@@ -223,8 +225,16 @@ int32_t getPrivateProfileInt(std::string_view section, std::string_view key, int
 
 bool writePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const std::filesystem::path& path) {
-    Profile p = Profile::load(path);
+    const auto before = readFileShared(path, Profile::kMaxFileBytes);
+    Profile p = before ? Profile::parse(*before) : Profile::load(path);
     p.setString(section, key, value);
+    // A key set to the value it holds would write the same bytes again, and wait for the disk
+    // to flush them (the start-up sets several keys to what they were). Where the folder
+    // could not take the file, the write is still tried, so that failure is reported as ever.
+    if (before && p.serialize() == *before) {
+        const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+        if (::access(dir.c_str(), W_OK | X_OK) == 0) return true;
+    }
     std::error_code ec;
     if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path(), ec);
     return p.save(path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -93,6 +94,31 @@ TEST_F(ProfileFile, LineBreaksInKeysAndValuesCannotInjectLines) {
         writePrivateProfileString("doza", "Koef1", "1.5\r\n[qeldriver]\r\ncurrentdriver=9", path));
     EXPECT_EQ(read(), "[doza]\r\nKoef1=1.5[qeldriver]currentdriver=9\r\n");
     EXPECT_EQ(getPrivateProfileString("qeldriver", "currentdriver", "none", path), "none");
+}
+
+// A write replaces the file through a new one, so a new inode shows that the file was written.
+TEST_F(ProfileFile, AKeySetToTheBytesItHoldsLeavesTheFileAlone) {
+    struct Case {
+        const char *what, *before, *key, *value, *after;
+        bool rewritten;
+    } cases[] = {
+        {"the value it holds", "[s]\r\nNKanal=1\r\n", "NKanal", "1", "[s]\r\nNKanal=1\r\n", false},
+        {"another value", "[s]\r\nNKanal=1\r\n", "NKanal", "2", "[s]\r\nNKanal=2\r\n", true},
+        {"the value, but LF line ends", "[s]\nNKanal=1\n", "NKanal", "1", "[s]\r\nNKanal=1\r\n",
+         true},
+        {"the value, spelt with blanks", "[s]\r\nNKanal = 1\r\n", "NKanal", "1",
+         "[s]\r\nNKanal=1\r\n", true},
+    };
+    for (const Case& c : cases) {
+        write(c.before);
+        struct stat was {};
+        ASSERT_EQ(::stat(path.c_str(), &was), 0);
+        EXPECT_TRUE(writePrivateProfileString("s", c.key, c.value, path)) << c.what;
+        struct stat is {};
+        ASSERT_EQ(::stat(path.c_str(), &is), 0);
+        EXPECT_EQ(is.st_ino != was.st_ino, c.rewritten) << c.what;
+        EXPECT_EQ(read(), c.after) << c.what;
+    }
 }
 
 TEST_F(ProfileFile, AMissingFileIsCreatedOnWrite) {
