@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/numbers.h"
 
@@ -196,6 +197,39 @@ namespace {
 
 constexpr std::size_t kNumberRoom = 32;
 
+// The shortest texts of the values written last, by their bits. Every file of a batch writes the
+// same calibration vectors and scale, a few dozen values, whose shortest forms cost more to find
+// than to look up; the slot of a value is taken by a newer one, so a text is always that of the
+// bits beside it.
+template <class T>
+struct ShortestTexts {
+    using Bits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
+    struct Slot {
+        Bits bits = 0;
+        uint8_t size = 0;  // 0: empty
+        char text[27];
+    };
+    static constexpr int kSlotBits = 8;
+
+    static char* write(char* p, T v) {
+        thread_local Slot slots[1 << kSlotBits];
+        const auto bits = std::bit_cast<Bits>(v);
+        Slot& s = slots[(static_cast<uint64_t>(bits) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+        if (s.size != 0 && s.bits == bits) {
+            std::memcpy(p, s.text, sizeof s.text);
+            return p + s.size;
+        }
+        char* end = std::to_chars(p, p + kNumberRoom, v).ptr;
+        const auto size = static_cast<std::size_t>(end - p);
+        if (size <= sizeof s.text) {
+            s.bits = bits;
+            s.size = static_cast<uint8_t>(size);
+            std::memcpy(s.text, p, size);
+        }
+        return end;
+    }
+};
+
 // The shortest text that reads back as the same value of its type; JSON has no NaN or infinity.
 template <class T>
 char* writeNumber(char* p, T v) {
@@ -208,7 +242,7 @@ char* writeNumber(char* p, T v) {
     if (v > T(-100000) && v < T(100000) && v == static_cast<T>(static_cast<int32_t>(v)) &&
         !(v == 0 && std::signbit(v)))
         return std::to_chars(p, p + kNumberRoom, static_cast<int32_t>(v)).ptr;
-    return std::to_chars(p, p + kNumberRoom, v).ptr;
+    return ShortestTexts<T>::write(p, v);
 }
 
 }  // namespace

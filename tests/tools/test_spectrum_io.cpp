@@ -278,8 +278,9 @@ TEST(JsonText, EscapesEveryByteWhereverItStands) {
 }
 
 TEST(JsonText, NumbersAreTheShortestFormOfTheirType) {
-    // Whole numbers take a shorter way than other values; both must give what the shortest
-    // round-trip form gives, at the edges of that way and on seeded values.
+    // Whole numbers take a shorter way than other values, and the texts of values written
+    // before are looked up; each must give what the shortest round-trip form gives, at the
+    // edges of those ways and on seeded values.
     std::vector<double> doubles = {0.0,     -0.0,         1.0,    -1.0,     99999.0, -99999.0,
                                    99999.5, 100000.0,     -1e5,   123456.0, 1e6,     0.5,
                                    1e-7,    2147483648.0, 4.0e15, 600.0,    10000.0, -10000.0};
@@ -295,11 +296,14 @@ TEST(JsonText, NumbersAreTheShortestFormOfTheirType) {
     std::string expected = "[";
     JsonWriter w(0, 0);
     w.beginArray();
-    for (double d : doubles) {
-        w.value(d);
-        w.value(static_cast<float>(d));
-        expected += shortest(d) + "," + shortest(static_cast<float>(d)) + ",";
-    }
+    // Twice: the second time most texts come from those the writer keeps, among others that
+    // took the slots of some.
+    for (int pass = 0; pass < 2; ++pass)
+        for (double d : doubles) {
+            w.value(d);
+            w.value(static_cast<float>(d));
+            expected += shortest(d) + "," + shortest(static_cast<float>(d)) + ",";
+        }
     w.value(std::numeric_limits<float>::infinity());
     w.endArray();
     EXPECT_EQ(w.text(), expected + "null]");
