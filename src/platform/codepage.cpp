@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zev {
 
@@ -37,22 +38,41 @@ const char16_t kCp866[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
-std::string toUtf8(std::string_view bytes, const char16_t* upper) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) {
-        char32_t cp = b < 0x80 ? b : upper[b - 0x80];
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// The UTF-8 bytes of each upper-half byte of a code page, made once.
+struct UpperUtf8 {
+    explicit UpperUtf8(const char16_t* upper) {
+        for (int b = 0; b < 128; ++b) {
+            const char32_t cp = upper[b];
+            auto& e = bytes[static_cast<std::size_t>(b)];
+            if (cp < 0x80) {
+                e = {static_cast<char>(cp), 0, 0, 1};
+            } else if (cp < 0x800) {
+                e = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0,
+                     2};
+            } else {
+                e = {static_cast<char>(0xE0 | (cp >> 12)),
+                     static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                     static_cast<char>(0x80 | (cp & 0x3F)), 3};
+            }
         }
     }
+    std::array<std::array<char, 4>, 128> bytes{};  // three bytes and their count
+};
+
+std::string toUtf8(std::string_view bytes, const UpperUtf8& upper) {
+    // At most three bytes for each: written into room made at once, then cut to what was written.
+    std::string out(bytes.size() * 3, '\0');
+    char* p = out.data();
+    for (unsigned char b : bytes) {
+        if (b < 0x80) {
+            *p++ = static_cast<char>(b);
+            continue;
+        }
+        const auto& e = upper.bytes[b - 0x80u];
+        std::memcpy(p, e.data(), 3);
+        p += e[3];
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
     return out;
 }
 
@@ -124,13 +144,15 @@ const Reverse& reverse866() {
 }  // namespace
 
 std::string cp1251ToUtf8(std::string_view bytes) {
-    return toUtf8(bytes, kCp1251);
+    static const UpperUtf8 upper(kCp1251);
+    return toUtf8(bytes, upper);
 }
 std::string utf8ToCp1251(std::string_view utf8) {
     return fromUtf8(utf8, reverse1251());
 }
 std::string cp866ToUtf8(std::string_view bytes) {
-    return toUtf8(bytes, kCp866);
+    static const UpperUtf8 upper(kCp866);
+    return toUtf8(bytes, upper);
 }
 std::string utf8ToCp866(std::string_view utf8) {
     return fromUtf8(utf8, reverse866());
