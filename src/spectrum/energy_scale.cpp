@@ -274,7 +274,59 @@ double E_qel::channelToEnergy(double x, Interaction& ui) const {
     return e;
 }
 
+namespace {
+
+// The last few channels each thread's bisections gave, by the energy's bits and the scale the
+// answer depends on alone: the channel count and the exact bits of the points.
+struct RememberedChannel {
+    int channels = -1;
+    int count = -1;
+    std::array<uint32_t, 2 * Repers::kMaxPoints> bits{};
+    uint64_t energy = 0;
+    double channel = 0.0;
+};
+constexpr std::size_t kRememberedChannels = 8;
+thread_local std::array<RememberedChannel, kRememberedChannels> tChannels;
+thread_local std::size_t tNextChannel = 0;
+
+bool samePoints(const RememberedChannel& r, const Repers& points) {
+    for (int p = 0; p < points.count; ++p)
+        if (r.bits[2 * static_cast<std::size_t>(p)] !=
+                std::bit_cast<uint32_t>(points.at(p).channel) ||
+            r.bits[2 * static_cast<std::size_t>(p) + 1] !=
+                std::bit_cast<uint32_t>(points.at(p).energy))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 double E_qel::energyToChannel(double e) const {
+    const uint64_t energy = std::bit_cast<uint64_t>(e);
+    const bool listed = points.count >= 0 && points.count <= Repers::kMaxPoints;
+    if (listed)
+        for (const RememberedChannel& r : tChannels)
+            if (r.channels == channelCount && r.count == points.count && r.energy == energy &&
+                samePoints(r, points))
+                return r.channel;
+    const double c = bisectEnergy(e);
+    if (listed) {
+        RememberedChannel& r = tChannels[tNextChannel];
+        tNextChannel = (tNextChannel + 1) % kRememberedChannels;
+        r.channels = channelCount;
+        r.count = points.count;
+        for (int p = 0; p < points.count; ++p) {
+            r.bits[2 * static_cast<std::size_t>(p)] = std::bit_cast<uint32_t>(points.at(p).channel);
+            r.bits[2 * static_cast<std::size_t>(p) + 1] =
+                std::bit_cast<uint32_t>(points.at(p).energy);
+        }
+        r.energy = energy;
+        r.channel = c;
+    }
+    return c;
+}
+
+double E_qel::bisectEnergy(double e) const {
     double lo = 0.0;
     double hi = channelCount - 1;
     double elo = channelToEnergy(lo);

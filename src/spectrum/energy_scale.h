@@ -129,6 +129,9 @@ class E_qel : public Obj {
     bool allocateTable(int channels);
 
   private:
+    // energyToChannel without the memory of earlier answers.
+    double bisectEnergy(double e) const;
+
     bool tableSorted_ = false;  // lets the table search use bisection with the same result
 };
 

@@ -201,6 +201,17 @@ TEST(EnergyScale, EnergyToChannelInvertsTheScaleAndExtrapolates) {
     EXPECT_NEAR(s.energyToChannel(2.0), 200.0 + 823.0 / 2, 1e-3);
     EXPECT_GT(s.energyToChannel(3.5), 1023.0);  // above energyMax: above N-1, not clamped
     EXPECT_LT(s.energyToChannel(-0.1), 0.0);
+    // The same energy on scales that differ in one point's energy, channel or the channel
+    // count: each answers for itself, however often another was asked before.
+    const E_qel moved(1024, makePoints(1024, {{0.0f, 0.0f}, {200.0f, 1.25f}, {1023.0f, 3.0f}}), 0);
+    const E_qel shifted(1024, makePoints(1024, {{0.0f, 0.0f}, {250.0f, 1.0f}, {1023.0f, 3.0f}}), 0);
+    const E_qel longer(2048, makePoints(2048, {{0.0f, 0.0f}, {200.0f, 1.0f}, {1023.0f, 3.0f}}), 0);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_NEAR(s.energyToChannel(0.5), 100.0, 1e-3) << round;
+        EXPECT_NEAR(moved.energyToChannel(0.5), 80.0, 1e-3) << round;
+        EXPECT_NEAR(shifted.energyToChannel(0.5), 125.0, 1e-3) << round;
+        EXPECT_NE(longer.energyToChannel(3.5), s.energyToChannel(3.5)) << round;
+    }
 }
 
 TEST(EnergyScale, TableEnergyToChannelIsExactOnTheTableAndLinearBetween) {
