@@ -94,6 +94,16 @@ class ChangeWatch {
         return ok;
     }
 
+    // Whether the missing `path` is now watched for its coming: its folder is watched for its
+    // name, and the name was still missing once the watch was on.
+    bool watchMissing(const std::string& path) {
+        if (watched_.count(path)) return true;
+        if (watched_.size() >= kMostFiles) return false;
+        const bool ok = addWatches(path, true);
+        if (!ok) unwatch(path);
+        return ok;
+    }
+
     // Reads the events queued so far; `changed` is called with the path of each file whose
     // check no longer holds, `everything` when events were lost.
     template <class Changed, class Everything>
@@ -163,7 +173,7 @@ class ChangeWatch {
         }
     }
 
-    bool addWatches(const std::string& path) {
+    bool addWatches(const std::string& path, bool missing = false) {
         const std::filesystem::path given(path);
         if (!given.has_filename()) return false;
         // A name relative to the working folder (zev-cli's --calibration calibration.REP) is
@@ -191,6 +201,10 @@ class ChangeWatch {
                 watchedFolder.st_dev != nearFolder.st_dev ||
                 watchedFolder.st_ino != nearFolder.st_ino)
                 return false;
+        }
+        if (missing) {
+            struct stat st {};
+            return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT && localFileSystem(folder);
         }
         const int fileWd = ::inotify_add_watch(fd_, p.c_str(), kFileEvents);
         if (fileWd < 0) return false;
@@ -229,6 +243,8 @@ struct Cache {
     std::list<std::pair<std::string, Reading>> recent;  // most recently used first
     std::atomic<double> settleSeconds{2.0};
     ChangeWatch watch;
+    // Names found missing whose folder the change watch watches for them.
+    std::unordered_map<std::string, bool> missing;
 
     void forget(const std::string& key) {
         const auto it = index.find(key);
@@ -294,10 +310,12 @@ FileReadingScope::FileReadingScope() {
             [&c](const std::string& path) {
                 if (const auto it = c.index.find(path); it != c.index.end())
                     it->second->second.watched = false;
+                c.missing.erase(path);
             },
             [&c] {
                 for (auto& entry : c.recent)
                     entry.second.watched = false;
+                c.missing.clear();
             });
     }
 }
@@ -385,12 +403,31 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
     return shared;
 }
 
+bool pathExists(const std::filesystem::path& path) {
+    const std::string key = path.string();
+    const bool watching = tScope.depth > 0 && gScopes.load() > 1;
+    Cache& c = cache();
+    if (watching) {
+        std::lock_guard<std::mutex> lock(c.m);
+        if (c.missing.count(key)) return false;
+    }
+    // As std::filesystem::exists: the name reaches something, through any links.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return true;
+    if (watching && errno == ENOENT) {
+        std::lock_guard<std::mutex> lock(c.m);
+        if (c.watch.watchMissing(key)) c.missing[key] = true;
+    }
+    return false;
+}
+
 void forgetFileReadings() {
     ++gGeneration;
     Cache& c = cache();
     std::lock_guard<std::mutex> lock(c.m);
     c.index.clear();
     c.recent.clear();
+    c.missing.clear();
     c.watch.forgetFiles();
 }
 

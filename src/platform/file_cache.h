@@ -20,6 +20,11 @@ std::shared_ptr<const std::string> readFileShared(const std::filesystem::path& p
                                                   std::size_t maxBytes = kDefaultReadCap,
                                                   ReadFailure* why = nullptr);
 
+// std::filesystem::exists(path). Inside a scope (below), from the process's second on, a name
+// found missing is watched for: while nothing is created or renamed to it, the next scopes are
+// told it is missing without a look at the disk.
+bool pathExists(const std::filesystem::path& path);
+
 // Forgets every kept reading. writeFileAtomic calls it.
 void forgetFileReadings();
 

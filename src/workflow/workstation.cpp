@@ -1,5 +1,6 @@
 #include "workflow/workstation.h"
 
+#include "platform/file_cache.h"
 #include "platform/interaction.h"
 #include "platform/numbers.h"
 #include "spectrum/standard_buffers.h"
@@ -8,8 +9,7 @@ namespace zev {
 
 bool loadDefaultBackground(TFrameDocument& fon, const Paths& paths, Interaction& ui) {
     const std::filesystem::path& file = paths.defaultBackground;
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
+    if (!pathExists(file)) return true;
     const auto ownPath = fon.path();
     const bool ok = fon.open(file);
     fon.setPath(ownPath);

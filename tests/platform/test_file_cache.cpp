@@ -219,6 +219,49 @@ TEST_F(FileCache, AnotherProgramsChangeBetweenScopesIsSeenByTheNextHoweverItIsMa
     }
 }
 
+TEST_F(FileCache, AMissingFileIsSeenByTheNextScopeOnceItIsThere) {
+    // As a batch asks for the default background before every file: missing, then made in
+    // every way, removed again; and one in a folder that is not there yet.
+    const fs::path p = tmp / "FON" / "DEF_FON.QEL";
+    const fs::path deeper = tmp / "new" / "DEF_FON.QEL";
+    fs::create_directory(tmp / "FON");
+    const auto inScope = [](const fs::path& path) {
+        const FileReadingScope scope;
+        return pathExists(path);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool expected;
+    } steps[] = {
+        {"written", [&] { writeInPlace(p, "x"); }, true},
+        {"removed", [&] { fs::remove(p); }, false},
+        {"renamed to its name",
+         [&] {
+             const fs::path other = tmp.write("FON/other", "y");
+             fs::rename(other, p);
+         },
+         true},
+        {"removed again", [&] { fs::remove(p); }, false},
+        {"a folder of its name", [&] { fs::create_directory(p); }, true},
+        {"the folder removed", [&] { fs::remove(p); }, false},
+        {"another file of the folder", [&] { tmp.write("FON/ZEV.INI", "z"); }, false},
+    };
+    bool there = false;
+    for (const Step& s : steps) {
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(inScope(p), there) << "before: " << s.what;
+        s.change();
+        there = s.expected;
+        EXPECT_EQ(inScope(p), there) << s.what;
+    }
+    EXPECT_FALSE(inScope(deeper));
+    EXPECT_FALSE(inScope(deeper));
+    fs::create_directory(tmp / "new");
+    writeInPlace(deeper, "x");
+    EXPECT_TRUE(inScope(deeper));
+}
+
 TEST_F(FileCache, ManyThreadsReadingAndOneWritingAlwaysGetAWholeVersion) {
     const fs::path p = tmp.write("ZEV.INI", std::string(3000, 'a'));
     std::vector<std::thread> readers;
