@@ -48,11 +48,12 @@ StartupPrefetch* StartupPrefetch::current() {
 }
 
 void StartupPrefetch::run() {
+    // The font list first, read once for the whole program: the frame's first widgets want it
+    // almost at once, long before the style's first icon wants the image plug-ins.
+    (void)QFontDatabase::families();
     // Asking for the readable formats makes the loader load every image-format plug-in and
     // ask it; the first icon of the style would otherwise do that on the UI thread.
     (void)QImageReader::supportedImageFormats();
-    // The font list, read once for the whole program; the frame's first text waits for it.
-    (void)QFontDatabase::families();
     for (const QString& file : iconFiles_) {
         QImage img = drawSvgIcon(file, iconSize_);
         if (!img.isNull()) icons_.emplace(file, std::move(img));
