@@ -25,6 +25,7 @@
 #include "interchange/spectrum_io.h"
 #include "json_writer.h"
 #include "platform/atomic_file.h"
+#include "platform/byte_copy.h"
 #include "platform/clock.h"
 #include "platform/file_cache.h"
 #include "platform/numbers.h"
@@ -346,7 +347,9 @@ class Console {
     // Results are gathered into writes of some 64 KiB: a file's result is smaller than that,
     // and every write is a system call.
     void out(std::string_view s) {
-        pending_.append(s);
+        // A file's JSON is some 13 KiB, in a buffer of its own thread: copied so as not to
+        // meet the slow case of the library's copy (platform/byte_copy.h).
+        appendBytes(pending_, s);
         if (pending_.size() >= kPendingBytes) flushOut();
     }
     void err(const std::string& line) {

@@ -1,9 +1,7 @@
 #pragma once
 // Copies of channel arrays (counts, energy tables, working spectra). They are 4 KiB and more,
-// which the C library copies with one string instruction; some processors run that instruction
-// many times slower when the destination lies a little above the source modulo 4 KiB, and two
-// arrays allocated one after the other lie just so. These copies take a plain vector loop
-// instead, the same values in the same places.
+// and two arrays allocated one after the other lie as the C library's copy is slowest with:
+// these take copyBytes (platform/byte_copy.h).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
