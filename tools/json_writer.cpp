@@ -128,6 +128,40 @@ std::string JsonWriter::take() {
     return std::move(out_);
 }
 
+namespace {
+
+// n bytes from s to d, d with room for n + JsonWriter's slack. Runs of a JSON text are mostly
+// a few bytes: copied inline, by loads that stay within the source, instead of a call.
+void copyRun(char* d, const char* s, std::size_t n) {
+    if (n > 32) {
+        std::memcpy(d, s, n);
+    } else if (n >= 16) {
+        char a[16], b[16];
+        std::memcpy(a, s, 16);
+        std::memcpy(b, s + n - 16, 16);
+        std::memcpy(d, a, 16);
+        std::memcpy(d + n - 16, b, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+}
+
+}  // namespace
+
 void JsonWriter::grow(std::size_t n) {
     // The string grows its room as it must; what is filled here is the part about to be written,
     // not the whole room a reused buffer has.
@@ -137,7 +171,7 @@ void JsonWriter::grow(std::size_t n) {
 
 void JsonWriter::put(std::string_view s) {
     char* p = beforeValue(room(1 + breakRoom() + s.size()));
-    std::memcpy(p, s.data(), s.size());
+    copyRun(p, s.data(), s.size());
     commit(p + s.size());
 }
 
@@ -152,11 +186,11 @@ void JsonWriter::putString(std::string_view s) {
     for (std::size_t i = plainRun(from, 0, n); i < n; i = plainRun(from, run, n)) {
         commit(p);
         p = room(i - run + kLongestEscape + n - i + 1);
-        std::memcpy(p, from + run, i - run);
+        copyRun(p, from + run, i - run);
         p = writeEscape(p + (i - run), static_cast<unsigned char>(from[i]));
         run = i + 1;
     }
-    std::memcpy(p, from + run, n - run);
+    copyRun(p, from + run, n - run);
     p += n - run;
     *p++ = '"';
     commit(p);
@@ -224,7 +258,8 @@ struct ShortestTexts {
         if (size <= sizeof s.text) {
             s.bits = bits;
             s.size = static_cast<uint8_t>(size);
-            std::memcpy(s.text, p, size);
+            // The whole slot: the writer's room past the number is its own memory.
+            std::memcpy(s.text, p, sizeof s.text);
         }
         return end;
     }

@@ -80,10 +80,13 @@ class JsonWriter {
   private:
     // Room for n more bytes at the end of the text; the bytes written there count once
     // `commit` is told how many.
+    // There are always kSlack bytes more, which fixed-size copies may write over: what lies past
+    // the committed end is never part of the text.
     char* room(std::size_t n) {
-        if (out_.size() - size_ < n) grow(n);
+        if (out_.size() - size_ < n + kSlack) grow(n + kSlack);
         return out_.data() + size_;
     }
+    static constexpr std::size_t kSlack = 64;
     void commit(char* end) { size_ = static_cast<std::size_t>(end - out_.data()); }
     void grow(std::size_t n);
     void put(std::string_view s);
@@ -106,8 +109,9 @@ class JsonWriter {
         if (indent_ <= 0) return p;
         *p++ = '\n';
         const auto blanks = static_cast<std::size_t>(level_ * indent_);
-        if (blanks <= sizeof kBlanks)
-            std::memcpy(p, kBlanks, blanks);
+        // All the usual blanks at once (within the slack), the line's own end after them.
+        if (blanks < sizeof kBlanks)
+            std::memcpy(p, kBlanks, sizeof kBlanks - 1);
         else
             std::memset(p, ' ', blanks);
         return p + blanks;
@@ -116,11 +120,8 @@ class JsonWriter {
         return indent_ > 0 ? 1 + static_cast<std::size_t>(level_ * indent_) : 0;
     }
     // The indentation of the usual depths, copied at once.
-    static constexpr char kBlanks[64] = {
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    static constexpr char kBlanks[kSlack] =
+        "                                                               ";
 
     // The string holds the text in its first size_ bytes; the rest is room already allocated.
     std::string out_;

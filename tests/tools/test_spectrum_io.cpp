@@ -277,6 +277,28 @@ TEST(JsonText, EscapesEveryByteWhereverItStands) {
         }
 }
 
+TEST(JsonText, TheWriterEscapesRunsOfEveryLength) {
+    // Runs of plain bytes of every length up to past the longest short copy, between escapes
+    // and at both ends of a value, as a key's value in an indented object.
+    for (std::size_t before = 0; before < 70; ++before)
+        for (std::size_t after :
+             {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{17}, std::size_t{40}}) {
+            std::string text(before, 'a');
+            for (std::size_t i = 0; i < before; ++i)
+                text[i] = static_cast<char>('a' + i % 26);
+            text += before % 3 ? "\n" : "\"";
+            text += std::string(after, 'z');
+            JsonWriter w(2, 1);
+            w.beginObject();
+            w.field("t", text);
+            w.field("plain", std::string(before, 'p'));
+            w.endObject();
+            EXPECT_EQ(w.text(), "{\n    \"t\": " + jsonEscape(text) + ",\n    \"plain\": " +
+                                    jsonEscape(std::string(before, 'p')) + "\n  }")
+                << before << " " << after;
+        }
+}
+
 TEST(JsonText, NumbersAreTheShortestFormOfTheirType) {
     // Whole numbers take a shorter way than other values, and the texts of values written
     // before are looked up; each must give what the shortest round-trip form gives, at the
