@@ -130,29 +130,27 @@ std::string JsonWriter::take() {
 
 namespace {
 
-// n bytes from s to d, d with room for n + JsonWriter's slack. Runs of a JSON text are mostly
-// a few bytes: copied inline, by loads that stay within the source, instead of a call.
+// n bytes, W <= n <= 2W, by a word of W bytes from each end (they overlap unless n is 2W).
+template <std::size_t W>
+void copyEnds(char* d, const char* s, std::size_t n) {
+    char head[W], tail[W];
+    std::memcpy(head, s, W);
+    std::memcpy(tail, s + n - W, W);
+    std::memcpy(d, head, W);
+    std::memcpy(d + n - W, tail, W);
+}
+
+// n bytes from s to d. Runs of a JSON text are mostly a few bytes: copied inline, by loads that
+// stay within the source, instead of a call.
 void copyRun(char* d, const char* s, std::size_t n) {
     if (n > 32) {
         std::memcpy(d, s, n);
     } else if (n >= 16) {
-        char a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(d, a, 16);
-        std::memcpy(d + n - 16, b, 16);
+        copyEnds<16>(d, s, n);
     } else if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
+        copyEnds<8>(d, s, n);
     } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
+        copyEnds<4>(d, s, n);
     } else if (n > 0) {
         d[0] = s[0];
         d[n / 2] = s[n / 2];
