@@ -27,6 +27,12 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     return f;
 }
 
+// A record keeps these numbers as floats: one past a float's range would be written back as
+// "inf", which no reader takes.
+bool fitsFloat(double v) {
+    return std::fabs(v) <= double(std::numeric_limits<float>::max());
+}
+
 std::optional<std::vector<double>> numberList(std::string_view value) {
     std::vector<double> out;
     for (std::string_view f : splitFields(value)) {
@@ -117,7 +123,7 @@ SpectrumResult parseCsv(std::string_view text, const Frame_qel& record) {
                 if (!pointChannels || *pointChannels < 0 || *pointChannels > 32767) return bad();
             } else if (key == "scale_upper_channel" || key == "scale_reserve_value") {
                 const auto v = parseNumber(value);
-                if (!v) return bad();
+                if (!v || !fitsFloat(*v)) return bad();
                 (key == "scale_upper_channel" ? upperChannel : reserveValue) =
                     static_cast<float>(*v);
             } else if (key == "scale_point") {
@@ -130,7 +136,8 @@ SpectrumResult parseCsv(std::string_view text, const Frame_qel& record) {
                                   v->size() > 2 ? static_cast<float>((*v)[2]) : 0.0f});
             } else if (key == "aux") {
                 aux = numberList(value);
-                if (!aux || aux->size() != 3) return bad();
+                if (!aux || aux->size() != 3 || !std::all_of(aux->begin(), aux->end(), fitsFloat))
+                    return bad();
             } else if (key == "vector") {
                 const auto v = numberList(value);
                 if (!v || v->empty() ||

@@ -45,6 +45,10 @@ TEST(CsvImport, MalformedTablesAreRefusedWithAReason) {
         {"# channels,4\r\n0,1\r\n7,2\r\n", "channel 7 is beyond the 4 channels"},
         {"# live_time_s,-5\r\n0,1\r\n1,2\r\n2,3\r\n3,4\r\n", "bad \"live_time_s\""},
         {"0,1\r\n70000,2\r\n", "line 2: channel 70000 is outside"},
+        // Past a float's range: the record could only be written back as "inf".
+        {"# aux,0.5,0,1e89\r\n0,1\r\n1,2\r\n2,3\r\n3,4\r\n", "line 1: bad \"aux\""},
+        {"# scale_upper_channel,-1e40\r\n0,1\r\n1,2\r\n2,3\r\n3,4\r\n",
+         "line 1: bad \"scale_upper_channel\""},
     };
     for (const auto& k : cases) {
         const SpectrumResult read = parseCsv(k.text, Frame_qel(1024, Repers{}, 0));
