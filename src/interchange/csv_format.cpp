@@ -128,7 +128,9 @@ SpectrumResult parseCsv(std::string_view text, const Frame_qel& record) {
                     static_cast<float>(*v);
             } else if (key == "scale_point") {
                 const auto v = numberList(value);
-                if (!v || v->size() < 2 || v->size() > 3) return bad();
+                if (!v || v->size() < 2 || v->size() > 3 ||
+                    !std::all_of(v->begin(), v->end(), fitsFloat))
+                    return bad();
                 if (points.size() >= static_cast<std::size_t>(Repers::kMaxPoints))
                     return fail(
                         cformat("line %d: more than %d scale points", lineNo, Repers::kMaxPoints));

@@ -49,6 +49,8 @@ TEST(CsvImport, MalformedTablesAreRefusedWithAReason) {
         {"# aux,0.5,0,1e89\r\n0,1\r\n1,2\r\n2,3\r\n3,4\r\n", "line 1: bad \"aux\""},
         {"# scale_upper_channel,-1e40\r\n0,1\r\n1,2\r\n2,3\r\n3,4\r\n",
          "line 1: bad \"scale_upper_channel\""},
+        {"# scale_point,7,4,3e38\r\n# scale_point,9,5,3e39\r\n0,1\r\n1,2\r\n2,3\r\n3,4\r\n",
+         "line 2: bad \"scale_point\""},
     };
     for (const auto& k : cases) {
         const SpectrumResult read = parseCsv(k.text, Frame_qel(1024, Repers{}, 0));
