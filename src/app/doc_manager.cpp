@@ -18,6 +18,7 @@
 #include "app/buffer_drag.h"
 #include "app/command_table.h"
 #include "app/file_chooser.h"
+#include "app/startup_prefetch.h"
 #include "interchange/russian_text.h"
 #include "interchange/spectrum_io.h"
 #include "platform/atomic_file.h"
@@ -76,7 +77,7 @@ const char* kSaveCaption = "Сохранить спектр";
 
 DocumentWindow::DocumentWindow(QWidget* parent) : QMdiSubWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zev.svg")));
+    setWindowIcon(programIcon());
     setAcceptDrops(true);
 }
 

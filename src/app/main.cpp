@@ -1,3 +1,5 @@
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -5,6 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "acquisition/driver_entry.h"
 #include "app/app_context.h"
@@ -16,7 +19,12 @@
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {
+    // The first widget that measures text waits for the font configuration: its files read and
+    // its caches mapped, longer than anything else the frame's building waits for. That needs
+    // no application object, so it is done while the application connects to the display.
+    std::thread fontConfig([] { FcInit(); });
     QApplication app(argc, argv);
+    fontConfig.join();
     zev::setUpApplication(app);
     zev::FirstFrameProbe::installIfAsked(app);
     // The command icons are drawn beside the frame's building at the bars' icon size; on a

@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -20,6 +19,7 @@
 #include <QToolBar>
 
 #include "app/command_table.h"
+#include "app/deferred_svg_icon.h"
 #include "app/startup_prefetch.h"
 #include "app/tool_box.h"
 #include "platform/interaction.h"
@@ -42,52 +42,13 @@ QString commandIconFile(int id) {
 
 constexpr const char* kCommandProperty = "zevCommand";
 
-// An icon whose pictures at some sizes were drawn beforehand; every other request (another
-// size, mode or scale, its sizes, painting) goes to the icon drawn from its file, so that
-// whoever asks sees the same icon. Its sizes are the file icon's (none for an SVG file): the
-// window system still asks for the sizes it would ask an SVG icon for.
-class PredrawnIconEngine : public QIconEngine {
-  public:
-    PredrawnIconEngine(QIcon drawn, std::vector<QPixmap> pictures)
-        : drawn_(std::move(drawn)), pictures_(std::move(pictures)) {}
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        drawn_.paint(painter, rect, Qt::AlignCenter, mode, state);
-    }
-    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return drawn_.actualSize(size, mode, state);
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        if (mode == QIcon::Normal && state == QIcon::Off)
-            for (const QPixmap& p : pictures_)
-                if (p.size() == size) return p;
-        return drawn_.pixmap(size, 1.0, mode, state);
-    }
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override {
-        if (scale == 1.0) return pixmap(size, mode, state);
-        return drawn_.pixmap(size / scale, scale, mode, state);
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return drawn_.availableSizes(mode, state);
-    }
-    QString iconName() override { return drawn_.name(); }
-    bool isNull() override { return drawn_.isNull(); }
-    QIconEngine* clone() const override { return new PredrawnIconEngine(drawn_, pictures_); }
-
-  private:
-    QIcon drawn_;
-    std::vector<QPixmap> pictures_;
-};
-
 }  // namespace
 
 MainFrame::MainFrame(Interaction& ui, QWidget* parent)
     : QMainWindow(parent), ui_(ui), mdi_(new QMdiArea(this)) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QStringLiteral("ZEV"));
-    setWindowIcon(QIcon(QString::fromLatin1(kProgramIconFile)));
+    setWindowIcon(programIcon());
     mdi_->setObjectName(QStringLiteral("mdiClient"));
     mdi_->setBackground(QColor(128, 128, 128));
     setCentralWidget(mdi_);
@@ -124,7 +85,7 @@ void MainFrame::buildActions() {
         a->setText(text ? q(*text) : q(hint));
         a->setStatusTip(q(hint));
         if (const QString file = commandIconFile(id); !file.isEmpty()) {
-            a->setIcon(QIcon(file));
+            a->setIcon(deferredSvgIcon(file));
             iconFiles_[id] = file;
         }
         a->setIconVisibleInMenu(false);
@@ -305,7 +266,10 @@ void MainFrame::adoptWindowIconPictures(const std::vector<QImage>& pictures) {
         // A picture of another size (a drawing not square) is left to the file's icon.
         if (pictures[i].size() == QSize(px, px)) pixmaps.push_back(QPixmap::fromImage(pictures[i]));
     }
-    setWindowIcon(QIcon(new PredrawnIconEngine(windowIcon(), std::move(pixmaps))));
+    QIcon icon = windowIcon();
+    for (const QPixmap& p : pixmaps)
+        icon.addPixmap(p);
+    setWindowIcon(icon);
 }
 
 CommandTarget* MainFrame::activeViewTarget() const {

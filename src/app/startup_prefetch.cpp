@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "app/deferred_svg_icon.h"
+
 namespace zev {
 
 namespace {
@@ -13,6 +15,12 @@ namespace {
 StartupPrefetch* gCurrent = nullptr;
 
 }  // namespace
+
+QIcon programIcon() {
+    // Never destroyed: windows may still hold it while the application object goes.
+    static const QIcon* icon = new QIcon(deferredSvgIcon(QString::fromLatin1(kProgramIconFile)));
+    return *icon;
+}
 
 QImage drawSvgIcon(const QString& file, QSize size) {
     // The same steps as the SVG icon engine's own picture, so that a picture drawn here and
@@ -34,12 +42,16 @@ QImage drawSvgIcon(const QString& file, QSize size) {
 
 StartupPrefetch::StartupPrefetch(QStringList iconFiles, QSize iconSize)
     : iconFiles_(std::move(iconFiles)), iconSize_(iconSize) {
-    thread_ = std::thread([this] { run(); });
+    // Two threads: the plug-ins take longer to load than the icons take to draw, and the
+    // frame waits for the icons.
+    loaderThread_ = std::thread([this] { loadFontsAndPlugins(); });
+    thread_ = std::thread([this] { drawIcons(); });
     gCurrent = this;
 }
 
 StartupPrefetch::~StartupPrefetch() {
     wait();
+    if (loaderThread_.joinable()) loaderThread_.join();
     if (gCurrent == this) gCurrent = nullptr;
 }
 
@@ -47,13 +59,16 @@ StartupPrefetch* StartupPrefetch::current() {
     return gCurrent;
 }
 
-void StartupPrefetch::run() {
+void StartupPrefetch::loadFontsAndPlugins() {
     // The font list first, read once for the whole program: the frame's first widgets want it
     // almost at once, long before the style's first icon wants the image plug-ins.
     (void)QFontDatabase::families();
     // Asking for the readable formats makes the loader load every image-format plug-in and
     // ask it; the first icon of the style would otherwise do that on the UI thread.
     (void)QImageReader::supportedImageFormats();
+}
+
+void StartupPrefetch::drawIcons() {
     for (const QString& file : iconFiles_) {
         QImage img = drawSvgIcon(file, iconSize_);
         if (!img.isNull()) icons_.emplace(file, std::move(img));

@@ -1,10 +1,12 @@
 #pragma once
-// What the first frame needs and the UI thread need not do itself, done on a thread of its own
-// while the UI thread builds the frame: Qt's image-format plug-ins loaded (Qt offers every PNG
-// of its style's own icons to each of them before its built-in reader), the font list read,
-// and the command icons drawn at the size the bars show them. Whoever needs a result first
-// simply waits for it (Qt serialises its plug-in loader and its font list), so nothing depends
-// on the thread being quick; it only takes work off the path to the first frame.
+// What the first frame needs and the UI thread need not do itself, done on two threads of its
+// own while the UI thread builds the frame: on one, the font list read and Qt's image-format
+// plug-ins loaded (Qt offers every PNG of its style's own icons to each of them before its
+// built-in reader); on the other, the command icons drawn at the size the bars show them.
+// Whoever needs a result first simply waits for it (Qt serialises its plug-in loader and its
+// font list), so nothing depends on the threads being quick; they only take work off the path
+// to the first frame.
+#include <QIcon>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -38,20 +40,24 @@ class StartupPrefetch {
     static StartupPrefetch* current();
 
   private:
-    void run();
+    void loadFontsAndPlugins();
+    void drawIcons();
     void wait();
 
     QStringList iconFiles_;
     QSize iconSize_;
     std::map<QString, QImage> icons_;
     std::vector<QImage> windowIcons_;
-    std::thread thread_;
+    std::thread thread_;        // draws the icons
+    std::thread loaderThread_;  // the font list and the image plug-ins
 };
 
 // The program's icon, and the sizes the X11 window system is given it at (Qt's choice for an
 // icon of no fixed sizes, as an SVG icon is).
 inline constexpr char kProgramIconFile[] = ":/icons/zev.svg";
 inline constexpr int kWindowIconSizes[] = {16, 32, 64, 128};
+// The program's icon, the same one for every window, so that its drawing is read once.
+QIcon programIcon();
 
 // The picture of an SVG file at `size` exactly as Qt's SVG icon engine draws its normal mode
 // (transparent, premultiplied, the drawing's own size fitted into `size`); a null image when

@@ -1,5 +1,7 @@
-// The command icons drawn beside the start-up are the pictures the icon engine itself draws:
-// a frame that took them shows every button as one that drew its own.
+// The command icons drawn beside the start-up are the pictures Qt's icon engine itself draws
+// of their files: a frame that took them shows every button as an icon of the file would. The
+// frame's icons read their files only when first drawn, so the pictures are compared with
+// icons Qt makes of the files.
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -8,6 +10,7 @@
 #include <QTest>
 
 #include "app/app_setup.h"
+#include "app/deferred_svg_icon.h"
 #include "app/main_frame.h"
 #include "app/startup_prefetch.h"
 #include "platform/ui/qt_interaction.h"
@@ -40,25 +43,28 @@ class TestStartupPrefetch : public QObject {
         QCOMPARE(int(prefetch.icons().size()), int(files.size()));
 
         QtInteraction ui;
-        MainFrame drawnByEngine(ui);
+        MainFrame asBuilt(ui);
         MainFrame prefetched(ui);
         prefetched.adoptIconPictures(prefetch.icons(), size);
         int compared = 0;
-        for (QAction* own : drawnByEngine.findChildren<QAction*>()) {
-            const QVariant id = own->property("zevCommand");
-            if (!id.isValid() || own->icon().isNull()) continue;
+        for (QAction* built : asBuilt.findChildren<QAction*>()) {
+            const QVariant id = built->property("zevCommand");
+            if (!id.isValid() || built->icon().isNull()) continue;
+            const QIcon own(QStringLiteral(":/icons/%1.svg").arg(id.toInt()));
             QAction* taken = prefetched.action(id.toInt());
             QVERIFY(taken);
             for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
-                const QImage a = picture(own->icon(), size, mode);
+                const QImage a = picture(own, size, mode);
                 const QImage b = picture(taken->icon(), size, mode);
+                // The frame's own icon, read from its file when drawn, is the file's icon too.
+                QVERIFY(picture(built->icon(), size, mode) == a);
                 QVERIFY2(
                     !a.isNull() && a == b,
                     qPrintable(QStringLiteral("command %1 mode %2").arg(id.toInt()).arg(mode)));
             }
             // Another size is still drawn from the file.
             QCOMPARE(picture(taken->icon(), size * 2, QIcon::Normal),
-                     picture(own->icon(), size * 2, QIcon::Normal));
+                     picture(own, size * 2, QIcon::Normal));
             ++compared;
         }
         QCOMPARE(compared, int(files.size()));
@@ -71,10 +77,9 @@ class TestStartupPrefetch : public QObject {
         StartupPrefetch prefetch(MainFrame::commandIconFiles(), QSize(24, 24));
         QCOMPARE(prefetch.windowIcons().size(), std::size(kWindowIconSizes));
         QtInteraction ui;
-        MainFrame drawnByEngine(ui);
         MainFrame prefetched(ui);
         prefetched.adoptWindowIconPictures(prefetch.windowIcons());
-        const QIcon own = drawnByEngine.windowIcon(), taken = prefetched.windowIcon();
+        const QIcon own(QString::fromLatin1(kProgramIconFile)), taken = prefetched.windowIcon();
         QVERIFY(!taken.isNull());
         QCOMPARE(taken.availableSizes(), own.availableSizes());
         QList<int> sizes(std::begin(kWindowIconSizes), std::end(kWindowIconSizes));
@@ -110,6 +115,15 @@ class TestStartupPrefetch : public QObject {
         QVERIFY(drawSvgIcon(QStringLiteral(":/icons/no-such-icon.svg"), QSize(24, 24)).isNull());
         StartupPrefetch prefetch({QStringLiteral(":/icons/no-such-icon.svg")}, QSize(24, 24));
         QVERIFY(prefetch.icons().empty());
+        // An icon of it is null as Qt's own is, until it is given a picture.
+        QIcon icon = deferredSvgIcon(QStringLiteral(":/icons/no-such-icon.svg"));
+        QVERIFY(icon.isNull());
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        icon.addPixmap(QPixmap::fromImage(red));
+        QVERIFY(!icon.isNull());
+        QCOMPARE(picture(icon, QSize(16, 16), QIcon::Normal), red);
+        QVERIFY(!deferredSvgIcon(QString::fromLatin1(kProgramIconFile)).isNull());
     }
 };
 
