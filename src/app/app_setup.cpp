@@ -8,6 +8,7 @@
 #include <clocale>
 
 #include "app/app_info.h"
+#include "app/deferring_style.h"
 
 static void initZevResources() {
     Q_INIT_RESOURCE(icons);
@@ -25,6 +26,7 @@ void initApplicationResources() {
 
 void setUpApplication(QApplication& app) {
     initApplicationResources();
+    QApplication::setStyle(new DeferringStyle);
     QApplication::setApplicationName(QStringLiteral("ZEV"));
     // No display name: Qt would append it to every window's title, and the frame's caption
     // ("ZEV - [Накопление]") and the message boxes' captions already say what they are.

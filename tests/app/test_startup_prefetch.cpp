@@ -11,6 +11,7 @@
 
 #include "app/app_setup.h"
 #include "app/deferred_svg_icon.h"
+#include "app/deferring_style.h"
 #include "app/main_frame.h"
 #include "app/startup_prefetch.h"
 #include "platform/ui/qt_interaction.h"
@@ -109,6 +110,34 @@ class TestStartupPrefetch : public QObject {
         pa.end();
         pb.end();
         QCOMPARE(a, b);
+    }
+
+    // The application's style hands out its standard icons unread; drawn, each is the icon
+    // the style underneath gives, at every size, mode and scale.
+    void theStylesIconsAreItsOwnWhenDrawn() {
+        DeferringStyle style;
+        QStyle* own = style.baseStyle();
+        for (QStyle::StandardPixmap sp :
+             {QStyle::SP_TitleBarMinButton, QStyle::SP_TitleBarMaxButton,
+              QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton,
+              QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_DockWidgetCloseButton,
+              QStyle::SP_DialogOkButton, QStyle::SP_MessageBoxWarning}) {
+            const QIcon a = own->standardIcon(sp, nullptr, nullptr);
+            const QIcon b = style.standardIcon(sp, nullptr, nullptr);
+            QCOMPARE(b.isNull(), a.isNull());
+            QCOMPARE(b.availableSizes(), a.availableSizes());
+            for (int px : {16, 24, 32, 48})
+                for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
+                    for (qreal scale : {1.0, 2.0}) {
+                        QVERIFY2(a.pixmap(QSize(px, px), scale, mode).toImage() ==
+                                     b.pixmap(QSize(px, px), scale, mode).toImage(),
+                                 qPrintable(QStringLiteral("icon %1 at %2 px, mode %3, scale %4")
+                                                .arg(sp)
+                                                .arg(px)
+                                                .arg(mode)
+                                                .arg(scale)));
+                    }
+        }
     }
 
     void aFileThatCannotBeReadGivesNoPicture() {
