@@ -1,11 +1,8 @@
 #include "sim_device.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <numbers>
 
 #include <sys/resource.h>
@@ -27,39 +24,15 @@ int64_t poisson(Rng& rng, double mean) {
     return d(rng);
 }
 
-// How long after the construction the responses' build begins unless they are wanted sooner.
-constexpr auto kBuildDelay = std::chrono::milliseconds(500);
-
 }  // namespace
-
-struct Device::BuildGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;       // the build may begin
-    bool abandoned = false;  // the device is going: nothing is built
-    void release(bool abandon) {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-            abandoned = abandoned || abandon;
-        }
-        changed.notify_all();
-    }
-};
 
 Device::Device(const SimSettings& settings)
     : settings_(settings),
       scene_(buildScene(settings)),
-      buildGate_(std::make_shared<BuildGate>()),
       spectrumRng_(settings.seed * 2 + 1),
       doseRng_(settings.seed * 2 + 2) {
-    responsesBuilding_ = std::async(
-        std::launch::async, [gate = buildGate_, scene = scene_, resolution = settings.resolution] {
-            {
-                std::unique_lock lock(gate->mutex);
-                gate->changed.wait_for(lock, kBuildDelay, [&] { return gate->open; });
-                if (gate->abandoned) return std::pair<Response, Response>();
-            }
+    responsesBuilding_ =
+        std::async(std::launch::async, [scene = scene_, resolution = settings.resolution] {
             // A low priority: on a machine with few processors the build would otherwise take
             // time from the host's start-up, which it exists to spare. Not the idle class: on a
             // machine whose processors other programs keep busy, an idle thread waits for
@@ -75,14 +48,8 @@ Device::Device(const SimSettings& settings)
     setChannels(1024);
 }
 
-Device::~Device() {
-    // The build is not waited for: a thread still waiting gives up at once.
-    buildGate_->release(true);
-}
-
 void Device::awaitResponses() {
     if (!responsesBuilding_.valid()) return;
-    buildGate_->release(false);
     auto built = responsesBuilding_.get();
     roomResponse_ = std::move(built.first);
     sourceResponse_ = std::move(built.second);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <future>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -21,9 +20,6 @@ namespace zev::sim {
 class Device {
   public:
     explicit Device(const SimSettings& settings);
-    ~Device();
-    Device(const Device&) = delete;
-    Device& operator=(const Device&) = delete;
 
     static constexpr int32_t kMinChannels = 4;
     static constexpr int32_t kMaxChannels = 16383;
@@ -89,13 +85,9 @@ class Device {
     SimSettings settings_;
     Scene scene_;
     // The detector's responses take tens of milliseconds to build; they are built on a thread
-    // of their own, and the first accumulation waits for them, so the host's start-up does
-    // not. The thread begins a while after the construction (the host is still building and
-    // painting its window then, on processors the build would share) or at once when the
-    // responses are wanted.
+    // of their own from the construction on, and the first accumulation waits for them, so the
+    // host's start-up does not.
     void awaitResponses();
-    struct BuildGate;
-    std::shared_ptr<BuildGate> buildGate_;
     std::future<std::pair<Response, Response>> responsesBuilding_;
     Response roomResponse_, sourceResponse_;
     std::mt19937_64 spectrumRng_, doseRng_;
