@@ -1,23 +1,20 @@
 #include "app/deferred_svg_icon.h"
 
 #include <QFile>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
-#include <memory>
-#include <optional>
 #include <vector>
+
+#include "app/lazy_icon_engine.h"
 
 namespace zev {
 
 namespace {
 
-class DeferredSvgIconEngine : public QIconEngine {
+class DeferredSvgIconEngine : public LazyIconEngine {
   public:
-    explicit DeferredSvgIconEngine(QString file)
-        : file_(std::move(file)),
-          exists_(QFile::exists(file_)),
-          fileIcon_(std::make_shared<std::optional<QIcon>>()) {}
+    explicit DeferredSvgIconEngine(const QString& file)
+        : LazyIconEngine([file] { return QIcon(file); }), exists_(QFile::exists(file)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
                QIcon::State state) override {
@@ -28,26 +25,23 @@ class DeferredSvgIconEngine : public QIconEngine {
             painter->drawPixmap(rect, *p);
             return;
         }
-        fileIcon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        LazyIconEngine::paint(painter, rect, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         if (picture(size, mode, state)) return size;
-        return fileIcon().actualSize(size, mode, state);
+        return LazyIconEngine::actualSize(size, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         if (const QPixmap* p = picture(size, mode, state)) return *p;
-        return fileIcon().pixmap(size, 1.0, mode, state);
+        return LazyIconEngine::pixmap(size, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
         if (scale == 1.0) return pixmap(size, mode, state);
-        return fileIcon().pixmap(size / scale, scale, mode, state);
+        return LazyIconEngine::scaledPixmap(size, mode, state, scale);
     }
     void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
         if (!pixmap.isNull()) pictures_.push_back({mode, state, pixmap});
-    }
-    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-        return fileIcon().availableSizes(mode, state);
     }
     // Qt asks this before every change of an icon (and a tool button before it draws one), so
     // it is answered without reading the drawing: a file that is there is an icon.
@@ -67,15 +61,8 @@ class DeferredSvgIconEngine : public QIconEngine {
             if (p.mode == mode && p.state == state && p.pixmap.size() == size) return &p.pixmap;
         return nullptr;
     }
-    // Read once for the icon and its copies (a copy is made whenever a picture is added).
-    const QIcon& fileIcon() {
-        if (!*fileIcon_) fileIcon_->emplace(file_);
-        return **fileIcon_;
-    }
 
-    QString file_;
     bool exists_;
-    std::shared_ptr<std::optional<QIcon>> fileIcon_;
     std::vector<Picture> pictures_;
 };
 
